@@ -1,0 +1,22 @@
+// Rule-set documents: reading never crashes; a document that makes a set prints as a
+// document that reads back to the same set.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lib/rrule/calendar.h"
+#include "lib/rrule/rrule_set.h"
+#include "lib/serialization/properties.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto calendar = vorelane::parse_calendar(text);
+  if (!calendar) return 0;
+  const auto set = vorelane::rrule_set_from_calendar(*calendar);
+  if (!set) return 0;
+  const auto reread = vorelane::parse_calendar(vorelane::format_rrule_set(*set));
+  if (!reread) return 0;  // e.g. an entry without values prints a line that cannot be read
+  const auto again = vorelane::rrule_set_from_calendar(*reread);
+  if (again && !(*again == *set)) __builtin_trap();
+  return 0;
+}

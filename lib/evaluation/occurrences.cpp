@@ -1,0 +1,165 @@
+#include "lib/evaluation/occurrences.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "lib/evaluation/tuple.h"
+#include "lib/expansion/engine_rule.h"
+
+namespace vorelane {
+
+namespace {
+
+// Reserving for a huge limit would claim memory the set may never fill; beyond this the
+// buffer grows as occurrences come.
+constexpr std::size_t kMaxReservedOccurrences = 4096;
+constexpr std::size_t kDefaultReservedOccurrences = 100;
+
+bool starts_as_date(const RRuleSet& set) {
+  if (set.dtstartValueType) return *set.dtstartValueType == ValueType::Date;
+  return set.dtstart.is_date();
+}
+
+Result<std::vector<expansion::EngineRule>> engine_rules(const std::vector<RRule>& rules,
+                                                        const ZonedDateTime& start,
+                                                        const Zone& zone) {
+  std::vector<expansion::EngineRule> out;
+  out.reserve(rules.size());
+  for (const RRule& rule : rules) {
+    std::optional<int64_t> until;
+    if (rule.until) {
+      Result<ZonedDateTime> zoned = to_zoned(*rule.until, zone);
+      if (!zoned) return unexpected(std::move(zoned).error());
+      until = zoned->instant;
+    }
+    Result<expansion::EngineRule> built = expansion::build_engine_rule(rule, start, until);
+    if (!built) return unexpected(std::move(built).error());
+    out.push_back(std::move(built).value());
+  }
+  return out;
+}
+
+template <typename Entry>
+Result<std::vector<ZonedDateTime>> instants(const std::vector<Entry>& entries,
+                                            const Zone& zone) {
+  std::vector<ZonedDateTime> out;
+  for (const Entry& entry : entries) {
+    const Zone entry_zone = entry.tzid.value_or(zone);
+    for (const DateTime& value : entry.values) {
+      Result<ZonedDateTime> zoned = to_zoned(value, entry_zone);
+      if (!zoned) return unexpected(std::move(zoned).error());
+      out.push_back(*zoned);
+    }
+  }
+  return out;
+}
+
+bool unbounded(const RRuleSet& set) {
+  return std::any_of(set.rrules.begin(), set.rrules.end(), [](const RRule& rule) {
+    return !rule.count && !rule.until && rule.interval.value_or(1) != 0;
+  });
+}
+
+void reserve_tuples(std::vector<int32_t>& out, std::size_t occurrences) {
+  out.reserve(out.size() + std::min(occurrences, kMaxReservedOccurrences) * kTupleSize);
+}
+
+}  // namespace
+
+Result<OccurrenceStream> prepare_occurrences(const RRuleSet& set) {
+  const Zone zone = set.tzid.value_or(tzdb::utc_zone());
+  Result<ZonedDateTime> start = to_zoned(set.dtstart, zone);
+  if (!start) return unexpected(std::move(start).error());
+  const bool date_only = starts_as_date(set);
+
+  Result<std::vector<expansion::EngineRule>> rules = engine_rules(set.rrules, *start, zone);
+  if (!rules) return unexpected(std::move(rules).error());
+  Result<std::vector<expansion::EngineRule>> exrules = engine_rules(set.exrules, *start, zone);
+  if (!exrules) return unexpected(std::move(exrules).error());
+  Result<std::vector<ZonedDateTime>> rdates = instants(set.rdates, zone);
+  if (!rdates) return unexpected(std::move(rdates).error());
+  Result<std::vector<ZonedDateTime>> exdates = instants(set.exdates, zone);
+  if (!exdates) return unexpected(std::move(exdates).error());
+
+  return OccurrenceStream{expansion::SetIterator(*start, *rules, *exrules,
+                                                 std::move(rdates).value(),
+                                                 std::move(exdates).value()),
+                          date_only};
+}
+
+std::optional<ZonedDateTime> next_occurrence(OccurrenceStream& stream) {
+  return stream.occurrences.next();
+}
+
+DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& occurrence) {
+  DateTime value = from_zoned(occurrence);
+  if (stream.dateOnly) value.time.reset();
+  return value;
+}
+
+Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
+                             std::vector<int32_t>& out) {
+  if (limit && *limit < 0) return unexpected(std::string("limit must not be negative"));
+  if (!limit && unbounded(set)) return unexpected(std::string(kUnboundedAllMessage));
+  Result<OccurrenceStream> stream = prepare_occurrences(set);
+  if (!stream) return unexpected(std::move(stream).error());
+
+  reserve_tuples(out, limit ? static_cast<std::size_t>(*limit) : kDefaultReservedOccurrences);
+  const std::size_t wanted = limit ? static_cast<std::size_t>(*limit) : SIZE_MAX;
+  for (std::size_t taken = 0; taken < wanted; ++taken) {
+    const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream);
+    if (!occurrence) break;
+    append_tuple(occurrence_value(*stream, *occurrence), out);
+  }
+  return {};
+}
+
+Result<void> occurrences_between(const RRuleSet& set, const DateTime& after,
+                                 const DateTime& before, bool inclusive,
+                                 std::vector<int32_t>& out) {
+  const Zone zone = set.tzid.value_or(tzdb::utc_zone());
+  const Result<ZonedDateTime> lower = to_zoned(after, zone);
+  if (!lower) return unexpected(lower.error());
+  const Result<ZonedDateTime> upper = to_zoned(before, zone);
+  if (!upper) return unexpected(upper.error());
+  Result<OccurrenceStream> stream = prepare_occurrences(set);
+  if (!stream) return unexpected(std::move(stream).error());
+
+  // Nothing before `after` can match, so the expansion may begin at the period holding it.
+  stream->occurrences.seek(lower->instant);
+  while (const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream)) {
+    const int64_t t = occurrence->instant;
+    if (inclusive ? t > upper->instant : t >= upper->instant) break;
+    if (inclusive ? t >= lower->instant : t > lower->instant) {
+      append_tuple(occurrence_value(*stream, *occurrence), out);
+    }
+  }
+  return {};
+}
+
+Result<IterationState> start_iteration(const RRuleSet& set, std::optional<int32_t> skip) {
+  if (skip && *skip < 0) return unexpected(std::string("skip must not be negative"));
+  Result<OccurrenceStream> stream = prepare_occurrences(set);
+  if (!stream) return unexpected(std::move(stream).error());
+  return IterationState{std::move(stream).value(), static_cast<uint32_t>(skip.value_or(0))};
+}
+
+std::optional<DateTime> next_value(IterationState& state) {
+  if (state.ended) return std::nullopt;
+  for (; state.pending_skip > 0; --state.pending_skip) {
+    if (!next_occurrence(state.stream)) {
+      state.pending_skip = 0;
+      state.ended = true;
+      return std::nullopt;
+    }
+  }
+  const std::optional<ZonedDateTime> occurrence = next_occurrence(state.stream);
+  if (!occurrence) {
+    state.ended = true;
+    return std::nullopt;
+  }
+  return occurrence_value(state.stream, *occurrence);
+}
+
+}  // namespace vorelane

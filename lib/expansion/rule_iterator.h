@@ -1,0 +1,164 @@
+// RuleIterator: the lazy, ascending occurrences of one EngineRule.
+//
+// Expansion is organised around periods of the rule's frequency (a year, month, week, day,
+// hour, minute or second of wall time, stepped by the interval from the period holding the
+// start). A period's candidates are its days that pass the day filters (looked up in a
+// per-year mask rebuilt only when the year changes) crossed with its times of day, ordered
+// by wall time; BYSETPOS picks among them. Each candidate wall time becomes an instant:
+//   - a wall time that occurs once gives that instant;
+//   - one in a gap or occurring twice gives local midnight of its day plus the time of day as
+//     elapsed time (02:30 in a 02:00-03:00 gap lands at 03:30);
+//   - when that midnight is itself in a gap or repeated, the wall time is resolved as
+//     to_zoned does (gap: moved forward by the gap length; repeated: the earlier instant),
+//     so zones whose daylight saving starts at midnight keep their all-day series.
+// Resolved candidates are ordered by instant within a period (a period of more than 1024
+// candidates, which BYSETPOS never has, in runs of 1024), and an instant not later than the
+// last one generated is dropped, so the sequence strictly ascends: the wall times of a gap
+// resolve to the same instants as those just after it, which are generated once. COUNT
+// counts the generated instants (ascending, not before the start); UNTIL is inclusive.
+//
+// Termination, without error: interval 0 or count 0 yields nothing; a period past year
+// 262142 ends the rule; a whole calendar cycle (400 years, stepped by the interval) of
+// periods without a candidate ends it; steps that can never reach an allowed time of day end
+// it at once; and one search for the next period examines at most kSearchBudget positions.
+//
+// Late start: seek(t) without COUNT jumps by period arithmetic to the period that may hold
+// the first occurrence at or after t; the occurrences delivered afterwards are exactly those
+// of a scan from the start that are at or after t.
+//
+// Nothing is allocated per occurrence: buffers are sized when the iterator is built.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lib/expansion/engine_rule.h"
+
+namespace vorelane::expansion {
+
+struct Occurrence {
+  int64_t instant;  // seconds from 1970-01-01T00:00:00Z
+  int32_t offset;   // total offset of the rule's zone at `instant`
+  bool operator==(const Occurrence&) const = default;
+};
+
+// Wall time (local seconds) to instant under the rules above. Caches the last stretch of
+// local time that maps uniquely, so a lookup in the zone data happens about twice a year.
+class WallResolver {
+ public:
+  explicit WallResolver(const Zone& zone) : zone_(zone) {}
+  Occurrence resolve(int64_t wall);
+  // The smallest offset in force within three days of `utc`: every candidate resolved to
+  // `utc` or later has a wall time of at least `utc` plus it.
+  int32_t lowest_offset_near(int64_t utc);
+
+ private:
+  void remember(int64_t wall, int32_t offset);
+  Zone zone_;
+  int64_t lo_ = 1;  // local times in [lo_, hi_) occur once, at offset off_
+  int64_t hi_ = 0;
+  int32_t off_ = 0;
+  std::vector<tzdb::Transition> scratch_;
+};
+
+// One search for the next non-empty period gives up after this many examined positions
+// (periods, or jumps between allowed days and times); far beyond any real rule's needs.
+inline constexpr uint64_t kSearchBudget = uint64_t{1} << 22;
+
+// The last year the date arithmetic supports.
+inline constexpr int64_t kMaxYear = 262142;
+
+class RuleIterator {
+ public:
+  explicit RuleIterator(const EngineRule& rule);
+
+  std::optional<Occurrence> next();
+
+  // Nothing before `instant` is delivered from now on. Without COUNT the expansion jumps
+  // ahead (when `instant` lies beyond the current period); with COUNT it scans.
+  void seek(int64_t instant);
+
+  bool has_count() const { return remaining_.has_value(); }
+
+ private:
+  enum class Step : uint8_t { found, empty, end };
+
+  void compile(const EngineRule& rule);
+  bool reachable_time_exists() const;
+  void load_year(int64_t year);
+  bool day_passes(int64_t day);
+  std::optional<int64_t> next_passing_day(int64_t day);
+  Step setup_period(int64_t k, int64_t& next_k);
+  Step search_fine(int64_t& k);
+  bool advance_period();
+  bool select_positions();
+  void fill_chunk();
+  bool refill();
+  int64_t period_of_wall(int64_t wall) const;
+  int64_t wall_of_candidate(uint64_t index) const;
+
+  // Rule constants.
+  Frequency freq_;
+  int64_t step_ = 1;    // period length in the origin's unit, interval included
+  int64_t origin_ = 0;  // year, month index (year * 12 + month - 1), day, or local second
+  uint64_t cycle_ = 0;  // coarse: periods after which the calendar repeats; fine: seconds
+  int64_t until_;
+  int64_t start_instant_;
+  std::optional<uint32_t> remaining_;
+  uint8_t week_start_;
+  WallResolver resolver_;
+
+  // Day filters; bit i of a 1-based list stands for value i.
+  bool any_day_filter_ = false;
+  uint16_t month_mask_ = 0;
+  bool month_filter_ = false;
+  uint32_t month_day_pos_ = 0, month_day_neg_ = 0;  // neg bit i: i-th day from the end
+  bool month_day_filter_ = false;
+  std::array<uint64_t, 6> year_day_pos_{}, year_day_neg_{};  // bit i-1: year day i / -i
+  bool year_day_filter_ = false;
+  uint64_t week_no_pos_ = 0, week_no_neg_ = 0;
+  bool week_no_filter_ = false;
+  uint8_t plain_weekdays_ = 0;  // bit w: every weekday w
+  bool weekday_filter_ = false;
+  bool nth_in_month_ = false;  // ordinals count within the month, else within the year
+  std::vector<NWeekday> nth_;  // entries with an ordinal, for MONTHLY and YEARLY only
+
+  // Times of day: lists to expand, masks to filter (fine frequencies).
+  std::array<uint8_t, 24> hours_{};
+  std::array<uint8_t, 60> minutes_{}, seconds_{};
+  uint32_t nh_ = 0, nm_ = 0, ns_ = 0;
+  uint32_t hour_mask_ = 0;
+  uint64_t minute_mask_ = 0, second_mask_ = 0;
+  std::vector<int32_t> set_positions_;
+
+  // Year mask cache.
+  int64_t mask_year_ = INT64_MIN;
+  int64_t mask_first_day_ = 0;      // day number of 1 January
+  uint32_t mask_length_ = 0;        // 365 or 366
+  std::array<uint64_t, 6> mask_{};  // bit i: day i of the year (from 0) passes
+
+  // The current period.
+  int64_t k_ = 0;  // next period index to examine
+  std::array<int64_t, 366> days_{};
+  uint32_t nd_ = 0;
+  const uint8_t* ph_ = nullptr;
+  const uint8_t* pm_ = nullptr;
+  const uint8_t* ps_ = nullptr;
+  uint32_t pnh_ = 0, pnm_ = 0, pns_ = 0;
+  uint8_t fixed_[3] = {0, 0, 0};  // hour, minute, second of a fine period
+  uint64_t total_ = 0;            // candidates of the period
+  uint64_t cursor_ = 0;           // next candidate (no BYSETPOS) or next selected index (BYSETPOS)
+  std::vector<uint64_t> selected_;  // BYSETPOS: chosen candidate indices, ascending
+
+  // Resolved candidates waiting for delivery.
+  std::vector<Occurrence> buffer_;
+  size_t buffer_pos_ = 0;
+  int64_t last_ = 0;
+  bool have_last_ = false;
+  int64_t min_instant_;
+  bool ended_ = false;
+};
+
+}  // namespace vorelane::expansion

@@ -1,0 +1,30 @@
+// Multi-line iCalendar text: lines split at line feeds, each read as a Property.
+//
+// All lines are read before any is interpreted, so one malformed line fails the whole text.
+// Printing joins lines with a single line feed and adds none after the last.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/common/expected.h"
+#include "lib/serialization/property.h"
+
+namespace vorelane {
+
+// Fails with the message of the first malformed line.
+Result<std::vector<Property>> parse_properties(std::string_view text);
+std::string format_properties(const std::vector<Property>& properties);
+
+}  // namespace vorelane
+
+#include "lib/rrule/rrule_set.h"
+
+namespace vorelane {
+
+// The rule-set document: DTSTART, then the RRULEs, EXRULEs, EXDATEs and RDATEs, each in list
+// order, TZID before VALUE on every line. Cannot fail.
+std::string format_rrule_set(const RRuleSet& set);
+
+}  // namespace vorelane

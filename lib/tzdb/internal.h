@@ -1,0 +1,108 @@
+// Internals of the zone database, shared by its sources and its tests; not part of the
+// interface (lib/tzdb/tzdb.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "lib/tzdb/tzdb.h"
+
+namespace vorelane::tzdb::detail {
+
+inline constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+// Largest |UTC offset| the reader accepts, in seconds (25:59:59; RFC 8536 suggests it).
+inline constexpr int32_t kMaxOffset = 93599;
+
+// A local time type: total offset and DST flag.
+struct Local {
+  int32_t offset = 0;
+  bool is_dst = false;
+  bool operator==(const Local&) const = default;
+};
+
+// One date of a POSIX TZ rule ("Jn", "n" or "Mm.w.d") with its time of day ("/time", local
+// time in force before the change, -167..167 hours).
+struct RuleDate {
+  enum class Kind : uint8_t { julian, zero_based, month_week_day };
+  Kind kind = Kind::month_week_day;
+  uint16_t day = 0;     // Jn: 1..365; n: 0..365; Mm.w.d: d (0 = Sunday .. 6)
+  uint8_t month = 0;    // Mm.w.d: 1..12
+  uint8_t week = 0;     // Mm.w.d: 1..5 (5 = last)
+  int32_t time = 7200;  // seconds
+  // Days from 1 January to the date, by kind of year: leap * 7 + weekday of 1 January
+  // (Monday = 0). Filled by parse_posix_tz.
+  std::array<int16_t, 14> days{};
+
+  // The day of the year (0 = 1 January; 365 for "365" in a common year) of the rule.
+  int32_t day_of_year(bool leap, uint32_t january_first_weekday) const;
+  void fill_days();
+  // The local wall time (seconds from 1970, in the offset in force before the change) at which
+  // this date's change happens in `year`. Exact for |year| < 2^32.
+  int64_t local_time(int64_t year) const;
+};
+
+// The TZif footer: a POSIX TZ string such as "CET-1CEST,M3.5.0,M10.5.0/3".
+struct PosixTz {
+  Local standard;                 // is_dst false
+  std::optional<Local> daylight;  // is_dst true; absent: standard time all year
+  RuleDate start;                 // to daylight, in standard local time
+  RuleDate end;                   // to standard, in daylight local time
+};
+
+// Reads a TZ string; nothing for text that is not one (or has offsets beyond kMaxOffset).
+std::optional<PosixTz> parse_posix_tz(std::string_view text);
+
+// A maximal run of time with one local type: [start, end), either end possibly unbounded
+// (kMinTime / kMaxTime). Adjacent spans may have equal types (a change of abbreviation only).
+struct Span {
+  int64_t start;
+  int64_t end;
+  Local local;
+};
+
+// The span of the footer rule that holds `utc`, for any int64 instant.
+Span posix_span_at(const PosixTz& tz, int64_t utc);
+
+struct ZoneData {
+  Local initial;                  // before the first transition
+  std::vector<int64_t> at;        // transition instants, strictly ascending
+  std::vector<Local> local;       // the type from at[i] on
+  std::optional<PosixTz> footer;  // after at.back(); absent: the last type goes on
+  int32_t min_offset = 0;         // over every type the zone can take
+  int32_t max_offset = 0;
+
+  Span span_at(int64_t utc) const;
+  int32_t offset_at(int64_t utc) const;
+};
+
+// Zone::lookup_local and Zone::transitions_between of a zone's data.
+LocalInfo lookup_local(const ZoneData& zone, int64_t local);
+void transitions_between(const ZoneData& zone, int64_t from, int64_t to,
+                         std::vector<Transition>& out);
+
+struct NameEntry {
+  std::string_view name;
+  const ZoneData* data;
+};
+
+struct Database {
+  std::string_view version;
+  std::vector<ZoneData> zones;
+  std::vector<NameEntry> names;  // sorted bytewise
+};
+
+// Decodes a blob as written by tools/tzdb/gen_blob.py; nothing if it is malformed in any way.
+// Names and version point into `bytes`, which must outlive the result.
+std::optional<Database> decode_database(const unsigned char* bytes, std::size_t size);
+
+// The blob built into the library (generated from lib/tzdb/data/tzdb.bin).
+extern const unsigned char kEmbeddedBlob[];
+extern const std::size_t kEmbeddedBlobSize;
+
+}  // namespace vorelane::tzdb::detail

@@ -1,0 +1,68 @@
+// Compiled with `tsc -p test/types` (never run): the declarations accept the API as documented
+// and refuse the misuses marked @ts-expect-error.
+import {
+  ExDate,
+  Frequency,
+  Month,
+  NWeekday,
+  RDate,
+  RRule,
+  RRuleSet,
+  RRuleSetIterator,
+  VorelaneError,
+  Weekday,
+} from '../../index';
+
+const daily: Frequency = Frequency.Daily;
+const sunday: 6 = Weekday.Sunday;
+const december: 12 = Month.December;
+
+const rule = new RRule(Frequency.Weekly, 2, 10, Weekday.Monday, null,
+  [Weekday.Friday, { weekday: Weekday.Monday, n: -1 }], [9], null, undefined, [1, -1], [1],
+  [Month.January, december]);
+const parsed: RRule = RRule.parse('FREQ=DAILY;COUNT=3');
+const text: string = rule.toString() + parsed.toString();
+const interval: number | null = rule.interval;
+const weekdays: NWeekday[] = rule.byWeekday;
+const n: number | undefined = weekdays[0]?.n;
+const months: Month[] = rule.byMonth;
+const until: Int32Array | null = rule.until;
+
+const start = Int32Array.of(2024, 3, 29, 9, 0, 0, -1);
+const set = new RRuleSet(start, 'Europe/Berlin', 'DATE-TIME', [rule], [], [
+  new ExDate(Int32Array.of(2024, 3, 30, 9, 0, 0, -1)),
+], [new RDate(Int32Array.of(2024, 4, 1, 12, 0, 0, -1), 'America/New_York')]);
+const same: RRuleSet = RRuleSet.parse(set.toString()).setFromString('RRULE:FREQ=DAILY;COUNT=1');
+const list: Int32Array = set.all(10);
+const window: Int32Array = set.between(start, Int32Array.of(2024, 5, 1, 0, 0, 0, -1), true);
+const iterator: RRuleSetIterator = set.iterator(2);
+const buffer = new Int32Array(7);
+while (iterator.next(buffer)) {
+  const [year, month, day, hour, minute, second, offset] = buffer;
+  void [year, month, day, hour, minute, second, offset];
+}
+const zone: string | null = same.tzid;
+const entries: RDate[] = set.rdates;
+const values: Int32Array = entries[0].values;
+
+try {
+  RRule.parse('COUNT=3');
+} catch (error) {
+  const code: string = (error as VorelaneError).code;
+  void code;
+}
+
+// @ts-expect-error: the iterator comes only from RRuleSet.prototype.iterator
+new RRuleSetIterator();
+// @ts-expect-error: getters are read-only
+rule.frequency = Frequency.Daily;
+// @ts-expect-error: frequencies are numbers, not names
+new RRule('DAILY');
+// @ts-expect-error: 7 is no Weekday
+new RRule(Frequency.Daily, null, null, 7);
+// @ts-expect-error: months start at 1
+const noMonth: Month = 0;
+// @ts-expect-error: a set's start is a tuple, not a Date
+new RRuleSet(new Date());
+
+void [daily, sunday, text, interval, n, months, until, list, window, zone, values, noMonth];

@@ -531,9 +531,31 @@ void RuleIterator::fill_chunk() {
   if (!set_positions_.empty()) {
     for (; cursor_ < selected_.size() && buffer_.size() < kChunk; ++cursor_)
       buffer_.push_back(resolver_.resolve(wall_of_candidate(selected_[cursor_])));
+  } else if (total_ == 1) {
+    // Fine frequencies and single-time DAILY periods: no mixed radix to unpick.
+    buffer_.push_back(resolver_.resolve(days_[0] * kSecondsPerDay + int64_t{ph_[0]} * 3600 +
+                                        int64_t{pm_[0]} * 60 + ps_[0]));
+    cursor_ = 1;
   } else {
-    for (; cursor_ < total_ && buffer_.size() < kChunk; ++cursor_)
-      buffer_.push_back(resolver_.resolve(wall_of_candidate(cursor_)));
+    // Counters in candidate order (day, hour, minute, second), unpicked once per chunk.
+    uint64_t rest = cursor_;
+    uint32_t s = static_cast<uint32_t>(rest % pns_);
+    rest /= pns_;
+    uint32_t m = static_cast<uint32_t>(rest % pnm_);
+    rest /= pnm_;
+    uint32_t h = static_cast<uint32_t>(rest % pnh_);
+    uint32_t d = static_cast<uint32_t>(rest / pnh_);
+    for (; cursor_ < total_ && buffer_.size() < kChunk; ++cursor_) {
+      buffer_.push_back(resolver_.resolve(days_[d] * kSecondsPerDay + int64_t{ph_[h]} * 3600 +
+                                          int64_t{pm_[m]} * 60 + ps_[s]));
+      if (++s < pns_) continue;
+      s = 0;
+      if (++m < pnm_) continue;
+      m = 0;
+      if (++h < pnh_) continue;
+      h = 0;
+      ++d;
+    }
   }
   // Wall order is instant order except next to a transition; repair those few.
   const auto by_instant = [](const Occurrence& a, const Occurrence& b) {

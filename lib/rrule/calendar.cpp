@@ -78,15 +78,9 @@ Result<Entry> read_entry(const Property& property, Build build) {
 using Check = Expected<void, std::string>;
 
 // Appends the element that was read to `list`, or gives the reading's message.
-// The message of a failed reading. Spelled as unexpected(element.error()) inside append,
-// GCC 12 at -O3 warns of a null dereference it cannot rule out.
-Unexpected<std::string> pass_on(const std::string& message) {
-  return unexpected(message);
-}
-
 template <typename T>
 Check append(Result<T>&& element, std::vector<T>& list) {
-  if (!element) return pass_on(element.error());
+  if (!element) return unexpected(std::move(element).error());
   list.push_back(std::move(element).value());
   return {};
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+
 #include "test/native/expansion/expand_util.h"
 
 namespace vorelane::expansion {
@@ -103,6 +107,73 @@ TEST(SetIterator, SeekDeliversTheSameTail) {
   std::vector<std::string> got;
   for (const std::string& s : drain(late, 30)) got.push_back(s.substr(0, s.find('@')));
   EXPECT_EQ(got, tail);
+}
+
+}  // namespace
+}  // namespace vorelane::expansion
+
+namespace vorelane::expansion {
+namespace {
+
+// The merge against a direct model: the union of every stream's instants up to a horizon,
+// minus the exclusions, ascending. Random small sets over a few frequencies.
+TEST(SetIterator, MatchesUnionMinusExclusions) {
+  std::mt19937 rng(11);
+  const auto draw = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char* kRules[] = {"FREQ=DAILY;INTERVAL=2",           "FREQ=WEEKLY;BYDAY=MO,FR",
+                                 "FREQ=HOURLY;INTERVAL=5",          "FREQ=MONTHLY;BYMONTHDAY=1,-1",
+                                 "FREQ=DAILY;BYHOUR=9,17;COUNT=40", "FREQ=MINUTELY;INTERVAL=97"};
+  const char* start = "20240301T090000";
+  const char* zone = "Europe/Berlin";
+  const int64_t t0 = testing::zoned(start, zone)->instant;
+  const int64_t horizon = t0 + 40 * 86400;
+  for (int round = 0; round < 200; ++round) {
+    std::vector<EngineRule> rules, exrules;
+    for (int i = 1 + draw(2); i > 0; --i) rules.push_back(rule(kRules[draw(6)], start, zone));
+    for (int i = draw(2); i > 0; --i) exrules.push_back(rule(kRules[draw(6)], start, zone));
+    std::vector<int64_t> expected_in;
+    for (const EngineRule& r : rules) {
+      RuleIterator it(r);
+      while (std::optional<Occurrence> o = it.next()) {
+        if (o->instant > horizon) break;
+        expected_in.push_back(o->instant);
+      }
+    }
+    std::vector<ZonedDateTime> rdates, exdates;
+    for (int i = draw(5); i > 0; --i) {
+      const int64_t t = t0 - 86400 + draw(41 * 86400 / 3600) * int64_t{3600};
+      rdates.push_back(ZonedDateTime{t, *find_zone(zone), 0});
+      expected_in.push_back(t);
+    }
+    std::vector<int64_t> excluded;
+    for (const EngineRule& r : exrules) {
+      RuleIterator it(r);
+      while (std::optional<Occurrence> o = it.next()) {
+        if (o->instant > horizon) break;
+        excluded.push_back(o->instant);
+      }
+    }
+    for (int i = draw(6); i > 0 && !expected_in.empty(); --i) {
+      const int64_t t =
+          expected_in[static_cast<size_t>(draw(static_cast<int>(expected_in.size())))];
+      exdates.push_back(ZonedDateTime{t, *find_zone(zone), 0});
+      excluded.push_back(t);
+    }
+    std::sort(expected_in.begin(), expected_in.end());
+    expected_in.erase(std::unique(expected_in.begin(), expected_in.end()), expected_in.end());
+    std::sort(excluded.begin(), excluded.end());
+    std::vector<int64_t> expected;
+    std::set_difference(expected_in.begin(), expected_in.end(), excluded.begin(), excluded.end(),
+                        std::back_inserter(expected));
+
+    SetIterator set(at(start, zone), rules, exrules, rdates, exdates);
+    std::vector<int64_t> got;
+    while (std::optional<ZonedDateTime> o = set.next()) {
+      if (o->instant > horizon) break;
+      got.push_back(o->instant);
+    }
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -136,7 +136,12 @@ RuleIterator::RuleIterator(const EngineRule& rule)
       resolver_(rule.start.zone),
       min_instant_(rule.start.instant) {
   compile(rule);
-  buffer_.reserve(kChunk);
+  // The most candidates one chunk can hold, so that the buffer never grows while expanding.
+  static constexpr uint64_t kMaxDays[7] = {366, 31, 7, 1, 1, 1, 1};
+  const uint64_t per_period = set_positions_.empty()
+                                  ? kMaxDays[static_cast<int>(freq_)] * pnh_ * pnm_ * pns_
+                                  : set_positions_.size();
+  buffer_.reserve(static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)));
   selected_.reserve(set_positions_.size());
   if (rule.interval == 0 || (remaining_ && *remaining_ == 0)) ended_ = true;
   if (!ended_ && is_fine(freq_) && !reachable_time_exists()) ended_ = true;
@@ -620,7 +625,11 @@ int64_t RuleIterator::period_of_wall(int64_t wall) const {
 void RuleIterator::seek(int64_t instant) {
   if (ended_ || instant <= min_instant_) return;
   min_instant_ = instant;
-  if (remaining_) return;  // the count needs every earlier occurrence
+  if (remaining_) return;                     // the count needs every earlier occurrence
+  if (instant > kMaxWall + kSecondsPerDay) {  // past every supported wall time
+    ended_ = true;
+    return;
+  }
   // A candidate reaching `instant` has a wall time of at least instant plus the smallest
   // offset in force around it; periods that end before that cannot contribute.
   const int64_t target = period_of_wall(instant + resolver_.lowest_offset_near(instant));

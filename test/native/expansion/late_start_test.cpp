@@ -111,12 +111,6 @@ TEST(LateStart, FarFromTheStart) {
   EXPECT_EQ((o->instant + o->offset - civil::seconds_from_civil(2024, 1, 1, 9, 0, 0)) % 420, 0);
 }
 
-}  // namespace
-}  // namespace vorelane::expansion
-
-namespace vorelane::expansion {
-namespace {
-
 TEST(LateStart, AroundDaylightSavingChanges) {
   struct Row {
     const char* rule;
@@ -153,6 +147,14 @@ TEST(LateStart, AroundDaylightSavingChanges) {
       for (int n = 0; n < 20 && j != scan.end(); ++n, ++j) ASSERT_EQ(late.next(), *j) << t;
     }
   }
+}
+
+TEST(LateStart, PastTheLastYearEnds) {
+  Result<EngineRule> rule = testing::engine_rule("FREQ=DAILY", "20240101T090000", "UTC");
+  ASSERT_TRUE(rule);
+  RuleIterator it(*rule);
+  it.seek(INT64_MAX);
+  EXPECT_EQ(it.next(), std::nullopt);
 }
 
 }  // namespace

@@ -109,12 +109,6 @@ TEST(SetIterator, SeekDeliversTheSameTail) {
   EXPECT_EQ(got, tail);
 }
 
-}  // namespace
-}  // namespace vorelane::expansion
-
-namespace vorelane::expansion {
-namespace {
-
 // The merge against a direct model: the union of every stream's instants up to a horizon,
 // minus the exclusions, ascending. Random small sets over a few frequencies.
 TEST(SetIterator, MatchesUnionMinusExclusions) {

@@ -1,0 +1,254 @@
+#include "lib/evaluation/occurrences.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/evaluation/tuple.h"
+#include "lib/rrule/calendar.h"
+
+namespace vorelane {
+namespace {
+
+RRuleSet set_of(const std::string& text) {
+  const Result<Calendar> calendar = parse_calendar(text);
+  EXPECT_TRUE(calendar.has_value()) << (calendar ? "" : calendar.error());
+  if (!calendar) return RRuleSet{};
+  const Result<RRuleSet> set = rrule_set_from_calendar(*calendar);
+  EXPECT_TRUE(set.has_value()) << (set ? "" : set.error());
+  return set ? *set : RRuleSet{};
+}
+
+DateTime text_value(const char* text) {
+  const Result<DateTime> value = parse_datetime(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  return value ? *value : DateTime{};
+}
+
+// Tuples as readable text: "2024-01-01T09:00:00+3600", or "2024-01-01" for a date.
+std::vector<std::string> describe(const std::vector<int32_t>& tuples) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + kTupleSize <= tuples.size(); i += kTupleSize) {
+    const DateTime value = read_tuple(&tuples[i]);
+    std::string text = format_datetime(value);
+    if (value.time && value.time->offset) {
+      text += '@';
+      text += std::to_string(*value.time->offset);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::vector<std::string> all_of(const RRuleSet& set, std::optional<int32_t> limit) {
+  std::vector<int32_t> tuples;
+  const Result<void> done = all_occurrences(set, limit, tuples);
+  EXPECT_TRUE(done.has_value()) << (done ? "" : done.error());
+  return describe(tuples);
+}
+
+std::string failure_of_all(const RRuleSet& set) {
+  std::vector<int32_t> tuples;
+  const Result<void> done = all_occurrences(set, 10, tuples);
+  return done ? "(no failure)" : done.error();
+}
+
+const char* const kBerlinDaily =
+    "DTSTART;TZID=Europe/Berlin:20240101T090000\nRRULE:FREQ=DAILY;COUNT=5";
+
+TEST(AllOccurrences, LimitsAndKinds) {
+  const RRuleSet set = set_of(kBerlinDaily);
+  const std::vector<std::string> five = {"20240101T090000@3600", "20240102T090000@3600",
+                                         "20240103T090000@3600", "20240104T090000@3600",
+                                         "20240105T090000@3600"};
+  EXPECT_EQ(all_of(set, std::nullopt), five);
+  EXPECT_EQ(all_of(set, 3), std::vector<std::string>(five.begin(), five.begin() + 3));
+  EXPECT_TRUE(all_of(set, 0).empty());
+
+  const RRuleSet dates = set_of("DTSTART;VALUE=DATE:20240101\nRRULE:FREQ=DAILY;COUNT=2");
+  std::vector<int32_t> tuples;
+  ASSERT_TRUE(all_occurrences(dates, std::nullopt, tuples).has_value());
+  EXPECT_EQ(tuples, (std::vector<int32_t>{2024, 1, 1, -1, -1, -1, -1, 2024, 1, 2, -1, -1, -1, -1}));
+
+  // A UTC start is computed in UTC, whatever the set's zone.
+  const RRuleSet utc = set_of("DTSTART;TZID=Europe/Berlin:20240330T090000Z\n"
+                              "RRULE:FREQ=DAILY;COUNT=2");
+  EXPECT_EQ(all_of(utc, std::nullopt),
+            (std::vector<std::string>{"20240330T090000Z@0", "20240331T090000Z@0"}));
+
+  // An RDATE in another zone keeps that zone's wall time and offset.
+  const RRuleSet mixed = set_of(
+      "DTSTART;TZID=Europe/Berlin:20240101T090000\nRRULE:FREQ=DAILY;COUNT=1\n"
+      "RDATE;TZID=America/New_York:20240101T090000");
+  EXPECT_EQ(all_of(mixed, std::nullopt),
+            (std::vector<std::string>{"20240101T090000@3600", "20240101T090000@-18000"}));
+}
+
+TEST(AllOccurrences, UnboundedSetsNeedALimit) {
+  const RRuleSet endless = set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY");
+  std::vector<int32_t> tuples;
+  const Result<void> refused = all_occurrences(endless, std::nullopt, tuples);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), kUnboundedAllMessage);
+  EXPECT_EQ(all_of(endless, 2).size(), 2u);
+
+  // Bounded by COUNT, UNTIL or interval 0: no limit needed.
+  EXPECT_TRUE(all_of(set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;INTERVAL=0"),
+                     std::nullopt)
+                  .empty());
+  EXPECT_EQ(all_of(set_of("DTSTART:20240101T000000Z\n"
+                          "RRULE:FREQ=MINUTELY;UNTIL=20240101T000200Z"),
+                   std::nullopt)
+                .size(),
+            3u);
+}
+
+TEST(AllOccurrences, AHugeLimitReservesLittle) {
+  std::vector<int32_t> tuples;
+  ASSERT_TRUE(all_occurrences(set_of(kBerlinDaily), INT32_MAX, tuples).has_value());
+  EXPECT_EQ(tuples.size(), 5 * kTupleSize);
+  EXPECT_LT(tuples.capacity(), std::size_t{1} << 20);
+}
+
+struct OrderRow {
+  const char* label;
+  std::string document;
+  std::string message;
+};
+
+TEST(PrepareOccurrences, FirstFailureInConversionOrder) {
+  // Sets made by merging skip the kind rules, so any mix can reach the conversion.
+  const OrderRow rows[] = {
+      {"start before rules", "DTSTART:20240230T000000Z\nRRULE:FREQ=DAILY;BYHOUR=24",
+       "Invalid datetime: 20240230T000000Z"},
+      {"until before its checks",
+       "DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;BYHOUR=24;UNTIL=20241301T000000Z",
+       "Invalid datetime: 20241301T000000Z"},
+      {"rules before exclusion rules",
+       "DTSTART:20240101T000000Z\nEXRULE:FREQ=DAILY;BYMINUTE=60\nRRULE:FREQ=DAILY;BYHOUR=24",
+       "RRule validation error: `BYHOUR` is `24`, but is not allowed outside the range: "
+       "`0..=23`."},
+      {"exclusion rules before dates",
+       "DTSTART:20240101T000000Z\nEXRULE:FREQ=DAILY;BYMINUTE=60\nRDATE:20240230T000000Z",
+       "RRule validation error: `BYMINUTE` is `60`, but is not allowed outside the range: "
+       "`0..=59`."},
+      {"RDATE before EXDATE",
+       "DTSTART:20240101T000000Z\nEXDATE:20240231T000000Z\nRDATE:20240230T000000Z",
+       "Invalid datetime: 20240230T000000Z"},
+      {"EXDATE", "DTSTART:20240101T000000Z\nEXDATE:20240101T000000Z,20240101T250000Z",
+       "Invalid datetime: 20240101T250000Z"},
+      {"until before the start",
+       "DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;UNTIL=20231231T000000Z",
+       "RRule validation error: `UNTIL` is `2023-12-31T00:00:00+00:00`, but `DTSTART` "
+       "(`2024-01-01T00:00:00+00:00`) is later. That should not be happening."},
+  };
+  for (const OrderRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Result<Calendar> calendar = parse_calendar(row.document);
+    ASSERT_TRUE(calendar.has_value()) << calendar.error();
+    const Result<RRuleSet> set = merge_calendar(set_of("DTSTART:20000101T000000Z"), *calendar);
+    ASSERT_TRUE(set.has_value()) << set.error();
+    EXPECT_EQ(failure_of_all(*set), row.message);
+  }
+}
+
+TEST(OccurrencesBetween, BoundsAndInclusion) {
+  const RRuleSet set = set_of(kBerlinDaily);
+  const DateTime second = text_value("20240102T090000");
+  const DateTime fourth = text_value("20240104T090000");
+  const auto between = [&](const DateTime& after, const DateTime& before, bool inclusive) {
+    std::vector<int32_t> tuples;
+    const Result<void> done = occurrences_between(set, after, before, inclusive, tuples);
+    EXPECT_TRUE(done.has_value()) << (done ? "" : done.error());
+    return describe(tuples);
+  };
+  EXPECT_EQ(between(second, fourth, true),
+            (std::vector<std::string>{"20240102T090000@3600", "20240103T090000@3600",
+                                      "20240104T090000@3600"}));
+  EXPECT_EQ(between(second, fourth, false), (std::vector<std::string>{"20240103T090000@3600"}));
+  EXPECT_TRUE(between(fourth, second, true).empty());
+  EXPECT_EQ(between(second, second, true), (std::vector<std::string>{"20240102T090000@3600"}));
+  EXPECT_TRUE(between(second, second, false).empty());
+  // A UTC bound is compared in UTC: 08:00Z is 09:00 in Berlin.
+  EXPECT_EQ(between(text_value("20240102T080000Z"), text_value("20240102T080000Z"), true),
+            (std::vector<std::string>{"20240102T090000@3600"}));
+}
+
+TEST(OccurrencesBetween, BoundsAreReadBeforeTheSet) {
+  const RRuleSet broken = set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;BYHOUR=24");
+  std::vector<int32_t> tuples;
+  const auto message = [&](const char* after, const char* before) {
+    const Result<void> done =
+        occurrences_between(broken, text_value(after), text_value(before), false, tuples);
+    return done ? std::string("(no failure)") : done.error();
+  };
+  EXPECT_EQ(message("20240230", "20240231"), "Invalid datetime: 20240230");
+  EXPECT_EQ(message("20240101", "20240231"), "Invalid datetime: 20240231");
+  EXPECT_EQ(message("20240101", "20240102"),
+            "RRule validation error: `BYHOUR` is `24`, but is not allowed outside the range: "
+            "`0..=23`.");
+}
+
+TEST(OccurrencesBetween, FarWindowMatchesAFullScan) {
+  // An endless rule and a window decades away: the answer must equal what a scan from the
+  // start finds there.
+  const char* const documents[] = {
+      "DTSTART;TZID=Europe/Berlin:20000101T000000\nRRULE:FREQ=MINUTELY;INTERVAL=7",
+      "DTSTART;TZID=America/New_York:20000103T093000\n"
+      "RRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=MO,FR;WKST=SU\nEXDATE;TZID=America/New_York:"
+      "20200103T093000",
+      "DTSTART;TZID=Europe/Berlin:20000331T023000\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;BYSETPOS=1",
+  };
+  for (const char* document : documents) {
+    SCOPED_TRACE(document);
+    const RRuleSet set = set_of(document);
+    const DateTime after = text_value("20200101T000000");
+    const DateTime before = text_value("20200401T000000");
+    std::vector<int32_t> fast;
+    ASSERT_TRUE(occurrences_between(set, after, before, true, fast).has_value());
+
+    Result<IterationState> scan = start_iteration(set, std::nullopt);
+    ASSERT_TRUE(scan.has_value());
+    const Zone zone = set.tzid.value_or(tzdb::utc_zone());
+    const int64_t lower = to_zoned(after, zone)->instant;
+    const int64_t upper = to_zoned(before, zone)->instant;
+    std::vector<int32_t> slow;
+    while (const std::optional<ZonedDateTime> next = next_occurrence(scan->stream)) {
+      if (next->instant > upper) break;
+      if (next->instant >= lower) append_tuple(occurrence_value(scan->stream, *next), slow);
+    }
+    EXPECT_FALSE(fast.empty());
+    EXPECT_EQ(describe(fast), describe(slow));
+  }
+}
+
+TEST(Iteration, SkipsThenEnds) {
+  const RRuleSet set = set_of(kBerlinDaily);
+  Result<IterationState> state = start_iteration(set, 2);
+  ASSERT_TRUE(state.has_value());
+  std::vector<std::string> seen;
+  while (const std::optional<DateTime> value = next_value(*state)) {
+    seen.push_back(format_datetime(*value));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"20240103T090000", "20240104T090000",
+                                            "20240105T090000"}));
+  EXPECT_FALSE(next_value(*state).has_value());
+
+  for (int32_t skip : {5, 6, INT32_MAX}) {
+    Result<IterationState> past = start_iteration(set, skip);
+    ASSERT_TRUE(past.has_value());
+    EXPECT_FALSE(next_value(*past).has_value()) << skip;
+    EXPECT_FALSE(next_value(*past).has_value()) << skip;
+  }
+
+  // The state works on the set as it was: changing the set afterwards changes nothing.
+  RRuleSet changing = set;
+  Result<IterationState> early = start_iteration(changing, std::nullopt);
+  ASSERT_TRUE(early.has_value());
+  changing.rrules.clear();
+  EXPECT_TRUE(next_value(*early).has_value());
+}
+
+}  // namespace
+}  // namespace vorelane

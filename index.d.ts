@@ -6,7 +6,11 @@
 // hour -1 marks a DATE (no time of day; minute, second and offset then read -1); offset -1
 // marks a floating (zone-less) time; any other offset is seconds east of UTC, 0 being UTC.
 // A date-time list is one Int32Array of seven numbers per value, back to back.
-// Every failure is thrown as a plain Error with a string `code` (see VorelaneError).
+// Every failure of the module is thrown as a plain Error with a string `code` (see
+// VorelaneError). Two exceptions: an exception that a script value raises while the module
+// reads it (a throwing getter, toJSON or toString) is thrown as it is, and
+// `new RRuleSetIterator()` throws an Error without `code`. The classes must be called with
+// `new`; a plain call throws.
 
 /** `[year, month, day, hour, minute, second, offset]`: at least 7 elements, only 7 read. */
 export type DateTimeTuple = Int32Array;
@@ -59,7 +63,7 @@ export interface NWeekday {
   n?: number;
 }
 
-/** The shape of every error the module throws. */
+/** The shape of the errors the module raises itself. */
 export interface VorelaneError extends Error {
   /** A Node-API status name: "InvalidArg", "GenericFailure", "NumberExpected", ... */
   code: string;

@@ -14,13 +14,16 @@ namespace {
 
 using namespace vorelane::js;
 
+// The order of the class registry (Part 5.1): the classes as their descriptors were registered
+// (RRule, ExDate, RRuleSetIterator, RDate, RRuleSet), then the enumerations (Month, Frequency,
+// Weekday). Scripts must not depend on it; it only fixes which failure a broken load reports.
 JsStatus init(napi_env env, napi_value exports) {
   JsStatus status = install_registry(env);
   if (status) status = rrule::init_rrule(env, exports);
-  if (status) status = rrule_set::init_rrule_set(env, exports);
+  if (status) status = exdate::init_exdate(env, exports);
   if (status) status = rrule_set::init_rrule_set_iterator(env, exports);
   if (status) status = rdate::init_rdate(env, exports);
-  if (status) status = exdate::init_exdate(env, exports);
+  if (status) status = rrule_set::init_rrule_set(env, exports);
   if (status) status = define_enumerations(env, exports);
   return status;
 }

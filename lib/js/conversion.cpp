@@ -404,19 +404,28 @@ JsResult<napi_value> array_element(napi_env env, napi_value array, uint32_t inde
 }
 
 JsResult<Int32View> to_int32_array(napi_env env, napi_value value) {
-  // Only objects can be referenced (and so kept alive while read); Node-API refuses the rest
-  // with InvalidArg. The read below is synchronous, so the test stands in for the reference.
-  JsResult<napi_valuetype> type = type_of(env, value);
-  if (!type) return Unexpected<NativeError>(std::move(type).error());
-  if (*type != napi_object && *type != napi_function && *type != napi_symbol) {
-    return fail(napi_invalid_arg, "Failed to create reference from TypedArray");
-  }
+  // Part 5.2 takes a reference first (step 1) and reads the typed-array information second
+  // (step 2). A typed array is an object, which Node-API can always reference, so the reference
+  // decides the outcome only for a value that is not a typed array: that value is offered to
+  // napi_create_reference (Node-API itself says what can be referenced; with the version
+  // declared here, objects, functions, externals and symbols) before the info failure is
+  // reported. The messages are those of the spec's order, without a reference (an allocation)
+  // on the path of every next(). The view is used within the call, while the argument keeps the
+  // array alive.
   napi_typedarray_type kind = napi_int8_array;
   std::size_t length = 0;
   void* data = nullptr;
   napi_status status =
       napi_get_typedarray_info(env, value, &kind, &length, &data, nullptr, nullptr);
-  if (status != napi_ok) return fail(status, "Get TypedArray info failed");
+  if (status != napi_ok) {
+    napi_ref reference = nullptr;
+    napi_status referenced = napi_create_reference(env, value, 1, &reference);
+    if (referenced != napi_ok) {
+      return fail(referenced, "Failed to create reference from TypedArray");
+    }
+    napi_delete_reference(env, reference);
+    return fail(status, "Get TypedArray info failed");
+  }
   if (kind != napi_int32_array) {
     return fail(napi_invalid_arg,
                 "Expected Int32Array, got " + std::string(typed_array_kind(kind)) + "Array");

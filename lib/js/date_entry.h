@@ -30,6 +30,7 @@ template <typename Wrapper, typename Entry,
 struct Class {
   static JsResult<napi_value> construct(napi_env env, napi_callback_info cb) {
     if (native_construction()) return nullptr;
+    VORELANE_TRY(construct_call, require_construct_call(env, cb, info));
     VORELANE_TRY(call, read_call(env, cb, 2));
     VORELANE_TRY(values, to_datetime_list(env, call->argv[0]));
     VORELANE_TRY(name, to_optional<std::string>(env, call->argv[1], &to_string));

@@ -150,14 +150,25 @@ JsStatus define_class(napi_env env, napi_value exports, const ClassInfo& info,
 }
 
 JsStatus define_enumerations(napi_env env, napi_value exports) {
-  JsStatus status = define_enumeration(env, exports, "Frequency", kFrequency);
+  JsStatus status = define_enumeration(env, exports, "Month", kMonth);
+  if (status) status = define_enumeration(env, exports, "Frequency", kFrequency);
   if (status) status = define_enumeration(env, exports, "Weekday", kWeekday);
-  if (status) status = define_enumeration(env, exports, "Month", kMonth);
   return status;
 }
 
 bool native_construction() {
   return g_native_construction;
+}
+
+JsStatus require_construct_call(napi_env env, napi_callback_info info, const ClassInfo& info_of) {
+  napi_value new_target = nullptr;
+  napi_status status = napi_get_new_target(env, info, &new_target);
+  if (status != napi_ok) return fail(status, "Failed to initialize napi function call.");
+  if (new_target == nullptr) {
+    return fail(napi_invalid_arg, std::string("Class constructor `") + info_of.name +
+                                      "` cannot be invoked without `new`");
+  }
+  return {};
 }
 
 JsStatus wrap_native(napi_env env, napi_value object, const ClassInfo& info, void* native,

@@ -57,11 +57,19 @@ struct Member {
 JsStatus define_class(napi_env env, napi_value exports, const ClassInfo& info,
                       napi_callback constructor, std::span<const Member> members);
 
-// Defines the three enumeration objects on `exports`.
+// Defines the three enumeration objects on `exports`: Month, Frequency, Weekday.
 JsStatus define_enumerations(napi_env env, napi_value exports);
 
 // True while the module itself creates an instance.
 bool native_construction();
+
+// Constructors called by scripts refuse a call without `new` ("Class constructor `NAME`
+// cannot be invoked without `new`", InvalidArg): Node-API class constructors are plain
+// functions, so such a call would attach a native value to whatever `this` the caller gave
+// (globalThis for a plain call, any object through `call`), and the receiver checks would
+// then accept an object this class never created. Checked after the construction flag and
+// before any argument is read.
+JsStatus require_construct_call(napi_env env, napi_callback_info info, const ClassInfo& info_of);
 
 // The finaliser of a wrapped T.
 template <typename T>

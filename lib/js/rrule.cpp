@@ -57,6 +57,7 @@ JsResult<RRule> rule_from_arguments(napi_env env, const CallArgs& call) {
 
 JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
   if (native_construction()) return nullptr;
+  VORELANE_TRY(construct_call, require_construct_call(env, info, kRRuleClass));
   VORELANE_TRY(call, read_call(env, info, kMaxArguments));
   VORELANE_TRY(rule, rule_from_arguments(env, *call));
   VORELANE_TRY(wrapped,

@@ -66,6 +66,7 @@ JsResult<std::optional<int32_t>> to_count(napi_env env, napi_value value, const 
 
 JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
   if (native_construction()) return nullptr;
+  VORELANE_TRY(construct_call, require_construct_call(env, info, kRRuleSetClass));
   VORELANE_TRY(call, read_call(env, info, 7));
   VORELANE_TRY(dtstart, to_datetime(env, call->argv[0]));
   VORELANE_TRY(tzid, to_optional<std::string>(env, call->argv[1], &to_string));

@@ -4,7 +4,7 @@
 // and lists, class instances, and the pending exception that wins over our own error.
 const test = require('node:test');
 const assert = require('node:assert');
-const { addon, assertThrows, i32 } = require('./helpers.js');
+const { addon, assertThrows, i32, foreignAddon, foreignSkipReason } = require('./helpers.js');
 
 const { RRule, RRuleSet, RDate, ExDate, Frequency } = addon;
 
@@ -30,6 +30,7 @@ test('numbers are read by width; out of range is GenericFailure, non-numbers kee
     [12, [null], 'NumberExpected', 'Expected Number (i8), got Null'],
     [13, [32768], 'GenericFailure', 'Failed to convert i32 to i16'],
     [13, [Symbol('x')], 'NumberExpected', 'Expected Number (i16), got Symbol'],
+    [8, [() => 1], 'NumberExpected', 'Expected Number (u8), got Function'],
   ];
   for (const [position, value, code, message] of rows) {
     assertThrows(() => ruleWith(position, value), code, message);
@@ -131,8 +132,15 @@ test('a JavaScript exception raised while converting wins over our error', () =>
 
 test('Int32Array parameters: checks in order, each refused before any element is used', () => {
   const rows = [
+    // Node-API refuses a reference to these (with the Node-API version the module declares).
     [undefined, 'InvalidArg', 'Failed to create reference from TypedArray'],
+    [null, 'InvalidArg', 'Failed to create reference from TypedArray'],
     [20240101, 'InvalidArg', 'Failed to create reference from TypedArray'],
+    ['20240101', 'InvalidArg', 'Failed to create reference from TypedArray'],
+    [10n, 'InvalidArg', 'Failed to create reference from TypedArray'],
+    // Objects, functions and symbols can be referenced: they fail at the typed-array test.
+    [Symbol('tuple'), 'InvalidArg', 'Get TypedArray info failed'],
+    [() => i32(2024, 1, 1, 0, 0, 0, 0), 'InvalidArg', 'Get TypedArray info failed'],
     [[2024, 1, 1, 0, 0, 0, 0], 'InvalidArg', 'Get TypedArray info failed'],
     [new DataView(new ArrayBuffer(28)), 'InvalidArg', 'Get TypedArray info failed'],
     [new Float64Array(7), 'InvalidArg', 'Expected Int32Array, got Float64Array'],
@@ -142,8 +150,8 @@ test('Int32Array parameters: checks in order, each refused before any element is
     [new Int32Array(6), 'InvalidArg', 'Expected Int32Array of at least 7 elements, got 6'],
   ];
   for (const [value, code, message] of rows) {
-    // `until` is optional: undefined is absent there, but the set's start is required.
-    if (value !== undefined) assertThrows(() => ruleWith(4, value), code, message);
+    // `until` is optional: undefined and null are absent there, but the set's start is required.
+    if (value != null) assertThrows(() => ruleWith(4, value), code, message);
     assertThrows(() => new RRuleSet(value), code, message);
   }
   assertThrows(() => new RDate(new Int32Array(10)), 'InvalidArg',
@@ -215,6 +223,43 @@ test('receiver checks: no native value, or the value of another class', () => {
       'Value is not an instance of class `RDate`'],
     [() => get(ExDate, 'tzid').call({}), 'InvalidArg',
       'Failed to unwrap exclusive reference of `ExDate` type from napi value'],
+  ];
+  for (const [fn, code, message] of rows) assertThrows(fn, code, message);
+});
+
+test('values only another addon can make: an External, a foreign wrapped object', { skip: foreignSkipReason() }, () => {
+  const foreign = foreignAddon();
+  const external = foreign.external();
+  const wrapped = foreign.wrapped();
+  const start = i32(2024, 1, 1, 9, 0, 0, 0);
+  const rows = [
+    // The type-name table names an External "External".
+    [() => RRule.parse(external), 'StringExpected', 'Expected String, got External'],
+    [() => ruleWith(6, [external]), 'NumberExpected', 'Expected Number (u8), got External'],
+    [() => new RRule(external), 'NumberExpected',
+      'Failed to convert napi value into enum `Frequency`. NumberExpected, Expected Number (i32), got External'],
+    [() => ruleWith(5, [external]), 'InvalidArg',
+      'Value is none of these types `NWeekday`, `Weekday`, '],
+    // An External can be referenced: it fails at the typed-array test, not at the reference.
+    [() => ruleWith(4, external), 'InvalidArg', 'Get TypedArray info failed'],
+    [() => new RRuleSet(external), 'InvalidArg', 'Get TypedArray info failed'],
+    [() => new RDate(external), 'InvalidArg', 'Get TypedArray info failed'],
+    [() => RRuleSet.parse('DTSTART:20240101T000000Z').iterator().next(external), 'InvalidArg',
+      'Get TypedArray info failed'],
+    // An External carries no native value of ours.
+    [() => new RRuleSet(start, null, null, [external]), 'InvalidArg',
+      'Failed to recover `RRule` type from napi value'],
+    [() => RRule.prototype.toString.call(external), 'InvalidArg',
+      'Failed to unwrap exclusive reference of `RRule` type from napi value'],
+    // Another addon's native value is found by the unwrap, and refused by its missing type tag.
+    [() => new RRuleSet(start, null, null, [wrapped]), 'InvalidArg',
+      'Value is not an instance of class `RRule`'],
+    [() => new RRuleSet(start, null, null, null, null, null, [wrapped]), 'InvalidArg',
+      'Value is not an instance of class `RDate`'],
+    [() => RRuleSet.prototype.toString.call(wrapped), 'InvalidArg',
+      'Value is not an instance of class `RRuleSet`'],
+    [() => Object.getOwnPropertyDescriptor(ExDate.prototype, 'tzid').get.call(wrapped),
+      'InvalidArg', 'Value is not an instance of class `ExDate`'],
   ];
   for (const [fn, code, message] of rows) assertThrows(fn, code, message);
 });

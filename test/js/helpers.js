@@ -35,4 +35,37 @@ function assertThrows(fn, code, message) {
 // Int32Array of the given numbers: a tuple or a flat list of tuples.
 const i32 = (...values) => Int32Array.from(values);
 
-module.exports = { addon, addonPath, assertThrows, i32 };
+// The foreign addon of fixtures/foreign.c, compiled on first use with the C compiler ($CC or
+// cc) against the running Node.js's headers, or null (with the reason in `foreignSkip`) when
+// it cannot be built here.
+let foreign;
+let foreignSkip = false;
+function foreignAddon() {
+  if (foreign !== undefined) return foreign;
+  foreign = null;
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const { spawnSync } = require('node:child_process');
+  const include = [
+    path.join(path.dirname(process.execPath), '..', 'include', 'node'),
+    path.join(process.config.variables.node_prefix || '/usr', 'include', 'node'),
+  ].find((dir) => fs.existsSync(path.join(dir, 'node_api.h')));
+  if (!include) {
+    foreignSkip = 'node_api.h not found';
+    return foreign;
+  }
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorelane-foreign-'));
+  const output = path.join(dir, 'foreign.node');
+  const result = spawnSync(process.env.CC || 'cc', ['-shared', '-fPIC', '-O1', '-I', include,
+    '-o', output, path.join(__dirname, 'fixtures', 'foreign.c')], { encoding: 'utf8' });
+  if (result.status !== 0) {
+    foreignSkip = `the fixture addon does not build: ${result.error || result.stderr}`;
+    return foreign;
+  }
+  foreign = require(output);
+  fs.rmSync(dir, { recursive: true, force: true });  // loaded: the file is no longer needed
+  return foreign;
+}
+const foreignSkipReason = () => (foreignAddon() ? false : foreignSkip);
+
+module.exports = { addon, addonPath, assertThrows, i32, foreignAddon, foreignSkipReason };

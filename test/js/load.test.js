@@ -50,6 +50,10 @@ test('index.js loads the addon built into build/', { skip: process.env.VORELANE_
 test('the exports are exactly the five classes and three enumerations', () => {
   assert.deepStrictEqual(Object.keys(addon).sort(),
     [...CLASSES, ...Object.keys(ENUMERATIONS)].sort());
+  // Defined in the order of the class registry (Part 5.1): the classes, then the enumerations.
+  // Scripts must not rely on it; it is pinned so that the load follows the registry.
+  assert.deepStrictEqual(Object.keys(addon), ['RRule', 'ExDate', 'RRuleSetIterator', 'RDate',
+    'RRuleSet', 'Month', 'Frequency', 'Weekday']);
   for (const name of CLASSES) {
     assert.strictEqual(typeof addon[name], 'function', name);
     assert.strictEqual(addon[name].name, name);
@@ -104,6 +108,45 @@ test('members have the kinds and attributes of their registration', () => {
 test('RRuleSetIterator cannot be constructed from script', () => {
   assertThrows(() => new addon.RRuleSetIterator(), undefined,
     'Class contains no `constructor`, can not new it!');
+  assertThrows(() => addon.RRuleSetIterator(), undefined,
+    'Class contains no `constructor`, can not new it!');
+});
+
+test('a constructor called without new refuses, and attaches nothing to its this', () => {
+  const tuple = Int32Array.of(2024, 1, 1, 9, 0, 0, 0);
+  // [class, arguments that `new` accepts, a getter to read the receiver with]
+  const rows = [
+    [addon.RRule, [addon.Frequency.Daily], 'frequency'],
+    [addon.RRuleSet, [tuple], 'dtstart'],
+    [addon.RDate, [tuple], 'values'],
+    [addon.ExDate, [tuple], 'values'],
+  ];
+  for (const [cls, args, getter] of rows) {
+    assert.doesNotThrow(() => new cls(...args), cls.name);
+    const message = `Class constructor \`${cls.name}\` cannot be invoked without \`new\``;
+    const plain = {};
+    const calls = [
+      () => cls(...args),
+      () => cls.call(plain, ...args),
+      () => Reflect.apply(cls, new cls(...args), args),
+      // Refused before any argument is read.
+      () => cls(),
+    ];
+    for (const call of calls) assertThrows(call, 'InvalidArg', message);
+    // Neither the plain object nor the global object became an instance.
+    const read = Object.getOwnPropertyDescriptor(cls.prototype, getter).get;
+    const unwrap = `Failed to unwrap exclusive reference of \`${cls.name}\` type from napi value`;
+    assertThrows(() => read.call(plain), 'InvalidArg', unwrap);
+    assertThrows(() => read.call(globalThis), 'InvalidArg', unwrap);
+    assertThrows(() => read.call(undefined), 'InvalidArg', unwrap);
+  }
+  // Reflect.construct is a call with new: a subclass's new.target is fine.
+  class Weekly extends addon.RRule {
+    constructor() { super(addon.Frequency.Weekly); }
+  }
+  assert.strictEqual(new Weekly().toString(), 'RRULE:FREQ=WEEKLY');
+  assert.strictEqual(Reflect.construct(addon.RRule, [addon.Frequency.Daily], Weekly).frequency,
+    addon.Frequency.Daily);
 });
 
 test('the addon loads in the main thread and in two workers at once, each with its own classes',

@@ -142,6 +142,15 @@ test('setFromString merges a document, never throws for it, and returns the rece
   twice.setFromString('DTSTART:20240301T080000Z');
   assert.strictEqual(twice.tzid, null);
   assert.deepStrictEqual(twice.dtstart, i32(2024, 3, 1, 8, 0, 0, 0));
+  // The document that parse refuses for its date RDATE is merged, DTSTART line and all.
+  const mixed = 'DTSTART:20240101T090000Z\nRDATE;VALUE=DATE:20240103';
+  assertThrows(() => RRuleSet.parse(mixed), 'GenericFailure',
+    'RDATE value type does not match DTSTART value type');
+  const utc = RRuleSet.parse('DTSTART:20240101T090000Z\nRRULE:FREQ=DAILY;COUNT=2');
+  assert.strictEqual(utc.setFromString(mixed), utc);
+  assert.strictEqual(utc.toString(),
+    'DTSTART:20240101T090000Z\nRRULE:FREQ=DAILY;COUNT=2\nRDATE;VALUE=DATE:20240103');
+  assert.deepStrictEqual(utc.rdates.map((entry) => entry.values), [i32(2024, 1, 3, -1, -1, -1, -1)]);
 });
 
 test('members convert their arguments before they check the receiver', () => {

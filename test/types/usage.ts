@@ -54,6 +54,10 @@ try {
 
 // @ts-expect-error: the iterator comes only from RRuleSet.prototype.iterator
 new RRuleSetIterator();
+// @ts-expect-error: a class constructor needs `new` (the module throws InvalidArg)
+RRule(Frequency.Daily);
+// @ts-expect-error: a class constructor needs `new`
+RDate(Int32Array.of(2024, 3, 1, -1, -1, -1, -1));
 // @ts-expect-error: getters are read-only
 rule.frequency = Frequency.Daily;
 // @ts-expect-error: frequencies are numbers, not names

@@ -14,7 +14,7 @@ namespace {
 
 using namespace vorelane::js;
 
-// The order of the class registry (Part 5.1): the classes as their descriptors were registered
+// The order of the class registry: the classes as their descriptors were registered
 // (RRule, ExDate, RRuleSetIterator, RDate, RRuleSet), then the enumerations (Month, Frequency,
 // Weekday). Scripts must not depend on it; it only fixes which failure a broken load reports.
 JsStatus init(napi_env env, napi_value exports) {

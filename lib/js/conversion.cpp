@@ -404,12 +404,12 @@ JsResult<napi_value> array_element(napi_env env, napi_value array, uint32_t inde
 }
 
 JsResult<Int32View> to_int32_array(napi_env env, napi_value value) {
-  // Part 5.2 takes a reference first (step 1) and reads the typed-array information second
-  // (step 2). A typed array is an object, which Node-API can always reference, so the reference
+  // The conversion takes a reference first and reads the typed-array information second.
+  // A typed array is an object, which Node-API can always reference, so the reference
   // decides the outcome only for a value that is not a typed array: that value is offered to
   // napi_create_reference (Node-API itself says what can be referenced; with the version
   // declared here, objects, functions, externals and symbols) before the info failure is
-  // reported. The messages are those of the spec's order, without a reference (an allocation)
+  // reported. The messages are those of that order, without a reference (an allocation)
   // on the path of every next(). The view is used within the call, while the argument keeps the
   // array alive.
   napi_typedarray_type kind = napi_int8_array;

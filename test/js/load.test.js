@@ -50,7 +50,7 @@ test('index.js loads the addon built into build/', { skip: process.env.VORELANE_
 test('the exports are exactly the five classes and three enumerations', () => {
   assert.deepStrictEqual(Object.keys(addon).sort(),
     [...CLASSES, ...Object.keys(ENUMERATIONS)].sort());
-  // Defined in the order of the class registry (Part 5.1): the classes, then the enumerations.
+  // Defined in the order of the class registry: the classes, then the enumerations.
   // Scripts must not rely on it; it is pinned so that the load follows the registry.
   assert.deepStrictEqual(Object.keys(addon), ['RRule', 'ExDate', 'RRuleSetIterator', 'RDate',
     'RRuleSet', 'Month', 'Frequency', 'Weekday']);

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!calendar) return 0;
   const auto set = vorelane::rrule_set_from_calendar(*calendar);
   if (!set) return 0;
+  // A document cannot give an entry without values or a five-digit year, the two things
+  // that print as text that does not read back.
   const auto reread = vorelane::parse_calendar(vorelane::format_rrule_set(*set));
-  if (!reread) return 0;  // e.g. an entry without values prints a line that cannot be read
+  if (!reread) __builtin_trap();
   const auto again = vorelane::rrule_set_from_calendar(*reread);
-  if (again && !(*again == *set)) __builtin_trap();
+  if (!again || !(*again == *set)) __builtin_trap();
   return 0;
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto property = vorelane::parse_property(text);
   if (!property) return 0;
   const auto again = vorelane::parse_property(vorelane::format_property(*property));
-  (void)again;
+  if (!again || !(*again == *property)) __builtin_trap();
   return 0;
 }

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!rule) return 0;
   const auto again =
       vorelane::parse_rrule_text(vorelane::format_property(vorelane::rrule_to_property(*rule)));
-  // A rule whose UNTIL has a five-digit year prints text that cannot be read back.
-  if (!again) return 0;
-  if (!(*again == *rule)) __builtin_trap();
+  // Text carries at most four year digits, so every UNTIL read from it prints readably.
+  if (!again || !(*again == *rule)) __builtin_trap();
   return 0;
 }

@@ -133,17 +133,17 @@ Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& given) {
   }
 
   // A gap at transition T: the old period ends (in local time T + old) at or before the wall
-  // time and the new one begins (T + new) after it. The wall time moves forward by the
-  // length of the gap; the instant is the wall time read with the old offset.
+  // time and the new one begins (T + new) after it. The instant is the wall time read with
+  // the old offset, whose wall time is the value's moved forward by the length of the gap;
+  // that moved wall time only has to exist once, its own offset is not used.
   const int64_t old_end = info.transition + info.before;
   const int64_t new_begin = info.transition + info.after;
   if (!in_local_range(old_end) || !in_local_range(new_begin)) return invalid(value);
   if (!(old_end <= wall && wall < new_begin)) return invalid(value);
   if (zone.lookup_local(new_begin).kind != tzdb::LocalKind::unique) return invalid(value);
   const int64_t shifted = wall + (static_cast<int64_t>(info.after) - info.before);
-  const tzdb::LocalInfo shifted_info = zone.lookup_local(shifted);
-  if (shifted_info.kind != tzdb::LocalKind::unique) return invalid(value);
-  const int64_t instant = shifted - shifted_info.before;
+  if (zone.lookup_local(shifted).kind != tzdb::LocalKind::unique) return invalid(value);
+  const int64_t instant = wall - info.before;
   return ZonedDateTime{instant, zone, zone.offset_at(instant)};
 }
 

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/common/civil.h"
 
 namespace vorelane {
 namespace {
 
-DateTime date(int32_t y, uint32_t m, uint32_t d) { return DateTime{y, m, d, std::nullopt}; }
+DateTime date(int32_t y, uint32_t m, uint32_t d) {
+  return DateTime{y, m, d, std::nullopt};
+}
 DateTime floating(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
   return DateTime{y, m, d, TimeOfDay{h, mi, s, std::nullopt}};
 }
@@ -69,6 +73,10 @@ TEST(ParseDatetime, TextForms) {
       {"20240131T0é3005", std::nullopt, "Can not extract hour from: 20240131T0é3005"},
       {"20240131T09300é", std::nullopt, "Can not extract second from: 20240131T09300é"},
       {"20240131T093005\xC3", floating(2024, 1, 31, 9, 30, 5), ""},
+      {"2024\u20ac1", std::nullopt, "Can not extract month from: 2024\u20ac1"},  // 3 bytes
+      // Fields are read one after the other: a bad year is reported before the month cut
+      // that splits a character.
+      {"2O240\u00e91", std::nullopt, "Invalid year: 2O24"},
   };
   for (const ParseRow& row : rows) {
     SCOPED_TRACE(row.text);
@@ -86,7 +94,9 @@ TEST(ParseDatetime, TextForms) {
 TEST(ParseDatetime, CutThatSplitsACharacterInTheMonth) {
   // "2024" then a two-byte character at bytes 5..6: the month cut (bytes 5..6) starts on the
   // first byte of it and ends after it, so the cut is whole and fails as a number.
-  const Result<DateTime> got = parse_datetime("2024\xC3\xA9" "31");
+  const Result<DateTime> got = parse_datetime(
+      "2024\xC3\xA9"
+      "31");
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error(), "Invalid month: \xC3\xA9");
 }
@@ -117,7 +127,7 @@ struct ZonedRow {
   const char* label;
   DateTime value;
   const char* zone;
-  int64_t instant;   // expected, when message is empty
+  int64_t instant;  // expected, when message is empty
   int32_t offset;
   const char* zone_used;
   const char* message;
@@ -125,8 +135,8 @@ struct ZonedRow {
 
 TEST(ToZoned, ResolvesWallTimes) {
   const ZonedRow rows[] = {
-      {"unique winter", floating(2024, 1, 15, 9, 0, 0), "Europe/Berlin",
-       utc(2024, 1, 15, 8, 0, 0), 3600, "Europe/Berlin", ""},
+      {"unique winter", floating(2024, 1, 15, 9, 0, 0), "Europe/Berlin", utc(2024, 1, 15, 8, 0, 0),
+       3600, "Europe/Berlin", ""},
       {"spring gap moves forward", floating(2024, 3, 31, 2, 30, 0), "Europe/Berlin",
        utc(2024, 3, 31, 1, 30, 0), 7200, "Europe/Berlin", ""},
       {"gap start", floating(2024, 3, 31, 2, 0, 0), "Europe/Berlin", utc(2024, 3, 31, 1, 0, 0),
@@ -142,15 +152,23 @@ TEST(ToZoned, ResolvesWallTimes) {
       {"date is local midnight", date(2024, 7, 1), "America/New_York", utc(2024, 7, 1, 4, 0, 0),
        -14400, "America/New_York", ""},
       // Havana's clocks jumped from 00:00 to 01:00 on 2024-03-10.
-      {"midnight in a gap", date(2024, 3, 10), "America/Havana", utc(2024, 3, 10, 5, 0, 0),
-       -14400, "America/Havana", ""},
+      {"midnight in a gap", date(2024, 3, 10), "America/Havana", utc(2024, 3, 10, 5, 0, 0), -14400,
+       "America/Havana", ""},
       {"New York gap", floating(2024, 3, 10, 2, 15, 0), "America/New_York",
        utc(2024, 3, 10, 7, 15, 0), -14400, "America/New_York", ""},
       {"New York repeat", floating(2024, 11, 3, 1, 30, 0), "America/New_York",
        utc(2024, 11, 3, 5, 30, 0), -14400, "America/New_York", ""},
+      // Apia skipped 30 December 2011 (-10:00 to +14:00): the gap is a whole day long.
+      {"skipped day", floating(2011, 12, 30, 12, 0, 0), "Pacific/Apia", utc(2011, 12, 30, 22, 0, 0),
+       50400, "Pacific/Apia", ""},
+      // Lord Howe moves its clocks by half an hour.
+      {"half-hour gap", floating(2024, 10, 6, 2, 15, 0), "Australia/Lord_Howe",
+       utc(2024, 10, 5, 15, 45, 0), 39600, "Australia/Lord_Howe", ""},
+      {"half-hour repeat", floating(2024, 4, 7, 1, 45, 0), "Australia/Lord_Howe",
+       utc(2024, 4, 6, 14, 45, 0), 39600, "Australia/Lord_Howe", ""},
       {"leap day", date(2024, 2, 29), "UTC", utc(2024, 2, 29, 0, 0, 0), 0, "UTC", ""},
-      {"first supported year", date(-262143, 1, 1), "UTC", utc(-262143, 1, 1, 0, 0, 0), 0,
-       "UTC", ""},
+      {"first supported year", date(-262143, 1, 1), "UTC", utc(-262143, 1, 1, 0, 0, 0), 0, "UTC",
+       ""},
       {"last supported second", floating(262142, 12, 31, 23, 59, 59), "UTC",
        utc(262142, 12, 31, 23, 59, 59), 0, "UTC", ""},
       {"30 February", date(2024, 2, 30), "UTC", 0, 0, "", "Invalid datetime: 20240230"},
@@ -165,8 +183,7 @@ TEST(ToZoned, ResolvesWallTimes) {
        "Invalid datetime: 20240101T006000Z"},
       {"second 60", floating(2024, 1, 1, 0, 0, 60), "UTC", 0, 0, "",
        "Invalid datetime: 20240101T000060"},
-      {"year past the range", date(262143, 1, 1), "UTC", 0, 0, "",
-       "Invalid datetime: 2621430101"},
+      {"year past the range", date(262143, 1, 1), "UTC", 0, 0, "", "Invalid datetime: 2621430101"},
       {"year before the range", date(-262144, 12, 31), "UTC", 0, 0, "",
        "Invalid datetime: -2621441231"},
   };
@@ -183,6 +200,45 @@ TEST(ToZoned, ResolvesWallTimes) {
     EXPECT_EQ(got->offset, row.offset);
     EXPECT_EQ(zone_name(got->zone), row.zone_used);
   }
+}
+
+// Every forward and backward change of every zone, 1900 to 2040: a wall time in a gap or in
+// a repeat is read with the offset before the change, and a gap moves it forward by its
+// length. The changes come from the zone's offset history, not from the wall-time lookup
+// that to_zoned relies on.
+TEST(ToZoned, EveryChangeOfEveryZone) {
+  std::vector<tzdb::Transition> transitions;
+  int gaps = 0;
+  int repeats = 0;
+  for (std::size_t i = 0; i < tzdb::zone_count(); ++i) {
+    const Zone zone = tzdb::zone_at(i);
+    transitions.clear();
+    zone.transitions_between(utc(1900, 1, 1, 0, 0, 0), utc(2040, 1, 1, 0, 0, 0), transitions);
+    for (const tzdb::Transition& change : transitions) {
+      const int32_t old_offset = zone.offset_at(change.at - 1);
+      if (change.offset == old_offset) continue;
+      const int64_t first = change.at + std::min(old_offset, change.offset);
+      const int64_t last = change.at + std::max(old_offset, change.offset) - 1;
+      const bool gap = change.offset > old_offset;
+      (gap ? gaps : repeats)++;
+      for (const int64_t wall : {first, first + (last - first) / 2, last}) {
+        const DateTime value = from_zoned({wall, tzdb::utc_zone(), 0});
+        const DateTime floating_value{
+            value.year, value.month, value.day,
+            TimeOfDay{value.time->hour, value.time->minute, value.time->second, std::nullopt}};
+        SCOPED_TRACE(std::string(zone.name()) + " " + format_datetime(floating_value));
+        const Result<ZonedDateTime> got = to_zoned(floating_value, zone);
+        ASSERT_TRUE(got.has_value()) << got.error();
+        EXPECT_EQ(got->instant, wall - old_offset);
+        EXPECT_EQ(got->offset, zone.offset_at(got->instant));
+        const int64_t moved = gap ? change.offset - old_offset : 0;
+        EXPECT_EQ(got->instant + got->offset, wall + moved);
+      }
+    }
+  }
+  // The sweep is not vacuous.
+  EXPECT_GT(gaps, 1000);
+  EXPECT_GT(repeats, 1000);
 }
 
 TEST(FromZoned, GivesTheWallTimeAndOffset) {

@@ -41,8 +41,7 @@ Result<std::vector<expansion::EngineRule>> engine_rules(const std::vector<RRule>
 }
 
 template <typename Entry>
-Result<std::vector<ZonedDateTime>> instants(const std::vector<Entry>& entries,
-                                            const Zone& zone) {
+Result<std::vector<ZonedDateTime>> instants(const std::vector<Entry>& entries, const Zone& zone) {
   std::vector<ZonedDateTime> out;
   for (const Entry& entry : entries) {
     const Zone entry_zone = entry.tzid.value_or(zone);
@@ -82,10 +81,10 @@ Result<OccurrenceStream> prepare_occurrences(const RRuleSet& set) {
   Result<std::vector<ZonedDateTime>> exdates = instants(set.exdates, zone);
   if (!exdates) return unexpected(std::move(exdates).error());
 
-  return OccurrenceStream{expansion::SetIterator(*start, *rules, *exrules,
-                                                 std::move(rdates).value(),
-                                                 std::move(exdates).value()),
-                          date_only};
+  return OccurrenceStream{
+      expansion::SetIterator(*start, *rules, *exrules, std::move(rdates).value(),
+                             std::move(exdates).value()),
+      date_only};
 }
 
 std::optional<ZonedDateTime> next_occurrence(OccurrenceStream& stream) {
@@ -101,9 +100,10 @@ DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& o
 Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
                              std::vector<int32_t>& out) {
   if (limit && *limit < 0) return unexpected(std::string("limit must not be negative"));
-  if (!limit && unbounded(set)) return unexpected(std::string(kUnboundedAllMessage));
+  // A set that cannot be converted reports that first, as the other queries do.
   Result<OccurrenceStream> stream = prepare_occurrences(set);
   if (!stream) return unexpected(std::move(stream).error());
+  if (!limit && unbounded(set)) return unexpected(std::string(kUnboundedAllMessage));
 
   reserve_tuples(out, limit ? static_cast<std::size_t>(*limit) : kDefaultReservedOccurrences);
   const std::size_t wanted = limit ? static_cast<std::size_t>(*limit) : SIZE_MAX;
@@ -115,9 +115,8 @@ Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
   return {};
 }
 
-Result<void> occurrences_between(const RRuleSet& set, const DateTime& after,
-                                 const DateTime& before, bool inclusive,
-                                 std::vector<int32_t>& out) {
+Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, const DateTime& before,
+                                 bool inclusive, std::vector<int32_t>& out) {
   const Zone zone = set.tzid.value_or(tzdb::utc_zone());
   const Result<ZonedDateTime> lower = to_zoned(after, zone);
   if (!lower) return unexpected(lower.error());

@@ -38,16 +38,16 @@ std::optional<ZonedDateTime> next_occurrence(OccurrenceStream& stream);
 DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& occurrence);
 
 // Tuples appended to `out`. `limit` (absent: every occurrence) must not be negative.
-// Refuses, without a limit, a set that has an RRULE with neither COUNT nor UNTIL.
+// Refuses, without a limit, a set that has an RRULE with neither COUNT nor UNTIL (once the
+// set has converted: a conversion failure is reported first).
 Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
                              std::vector<int32_t>& out);
 
 // Tuples of the occurrences after `after` and before `before` (both included when
 // `inclusive`), appended to `out`. The bounds are read in the evaluation zone before the set
 // is converted; the expansion starts at the period holding `after`.
-Result<void> occurrences_between(const RRuleSet& set, const DateTime& after,
-                                 const DateTime& before, bool inclusive,
-                                 std::vector<int32_t>& out);
+Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, const DateTime& before,
+                                 bool inclusive, std::vector<int32_t>& out);
 
 // One occurrence at a time; the skip count (must not be negative) is spent on the first call.
 struct IterationState {

@@ -27,28 +27,36 @@ constexpr std::array<FrequencyLimits, 7> kLimits = {{
     {60, -8, 9},     // SECONDLY
 }};
 
+// Appends its parts in order. (Chains of std::string operator+ starting from a literal make
+// g++ 12 at -O3 report a false -Wrestrict.)
+template <typename... Parts>
+std::string concat(const Parts&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
 // Every message of the checks is built here, so the texts live in one place.
 std::string validation_error(std::string_view message) {
-  return "RRule validation error: " + std::string(message);
+  return concat("RRule validation error: ", message);
 }
 std::string zero_message(std::string_view name) {
-  return "`" + std::string(name) + "` can't be `0`, must be larger or smaller then `0`.";
+  return concat("`", name, "` can't be `0`, must be larger or smaller then `0`.");
 }
 std::string range_message(std::string_view name, int64_t value, int64_t min, int64_t max) {
-  return "`" + std::string(name) + "` is `" + std::to_string(value) +
-         "`, but is not allowed outside the range: `" + std::to_string(min) +
-         "..=" + std::to_string(max) + "`.";
+  return concat("`", name, "` is `", std::to_string(value),
+                "`, but is not allowed outside the range: `", std::to_string(min),
+                "..=", std::to_string(max), "`.");
 }
 std::string frequency_range_message(std::string_view name, int64_t value, Frequency frequency,
                                     int64_t min, int64_t max) {
-  return "`" + std::string(name) + "` is `" + std::to_string(value) +
-         "`, but with the current frequency (" + std::string(frequency_name(frequency)) +
-         ") is not allowed outside the range: `" + std::to_string(min) +
-         "..=" + std::to_string(max) + "`.";
+  return concat("`", name, "` is `", std::to_string(value), "`, but with the current frequency (",
+                frequency_name(frequency), ") is not allowed outside the range: `",
+                std::to_string(min), "..=", std::to_string(max), "`.");
 }
 std::string frequency_message(std::string_view name, Frequency frequency) {
-  return "`" + std::string(name) + "` can not be used with the current frequency (" +
-         std::string(frequency_name(frequency)) + ").";
+  return concat("`", name, "` can not be used with the current frequency (",
+                frequency_name(frequency), ").");
 }
 
 template <typename T>

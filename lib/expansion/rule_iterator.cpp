@@ -100,6 +100,25 @@ int32_t WallResolver::lowest_offset_near(int64_t utc) {
   return low;
 }
 
+int32_t WallResolver::highest_offset_from(int64_t wall) {
+  // Inside a stretch of unique local time reaching two days on, every wall time resolves at
+  // off_; past those two days, wall minus any real offset (under a day) is later anyway.
+  if (lo_ <= wall && wall < hi_ - 2 * kSecondsPerDay) return off_;
+  if (high_from_ <= wall && wall < high_to_) return high_;
+  // Wall times up to 36 h on resolve with offsets in force within about two days of them
+  // (at their instant, at their day's midnight, or just before their transition); the
+  // window answers for a whole day of `wall` values at once.
+  constexpr int64_t kAround = 3 * kSecondsPerDay;
+  int32_t high = zone_.offset_at(wall - kAround);
+  scratch_.clear();
+  zone_.transitions_between(wall - kAround, wall + kAround + kSecondsPerDay, scratch_);
+  for (const tzdb::Transition& t : scratch_) high = std::max(high, t.offset);
+  high_from_ = wall;
+  high_to_ = wall + kSecondsPerDay;
+  high_ = high;
+  return high;
+}
+
 void WallResolver::remember(int64_t wall, int32_t offset) {
   // Offsets differ by far less than this window, so local times inside it that are not
   // claimed by a neighbouring transition occur once.
@@ -141,7 +160,7 @@ RuleIterator::RuleIterator(const EngineRule& rule)
   const uint64_t per_period = set_positions_.empty()
                                   ? kMaxDays[static_cast<int>(freq_)] * pnh_ * pnm_ * pns_
                                   : set_positions_.size();
-  buffer_.reserve(static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)));
+  buffer_.reserve(2 * static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)));
   selected_.reserve(set_positions_.size());
   if (rule.interval == 0 || (remaining_ && *remaining_ == 0)) ended_ = true;
   if (!ended_ && is_fine(freq_) && !reachable_time_exists()) ended_ = true;
@@ -159,7 +178,7 @@ RuleIterator::RuleIterator(const EngineRule& rule)
 
 void RuleIterator::compile(const EngineRule& rule) {
   for (uint8_t m : rule.months)
-    if (m >= 1 && m <= 12) month_mask_ = static_cast<uint16_t>(month_mask_ | (1u << m));
+    if (m >= 1 && m <= 12) month_mask_ |= 1u << m;
   month_filter_ = !rule.months.empty();
   for (int8_t d : rule.month_days) {
     if (d > 0) month_day_pos_ |= 1u << d;
@@ -183,7 +202,7 @@ void RuleIterator::compile(const EngineRule& rule) {
     if (w.n && ordinals)
       nth_.push_back(w);
     else
-      plain_weekdays_ = static_cast<uint8_t>(plain_weekdays_ | (1u << static_cast<int>(w.weekday)));
+      plain_weekdays_ |= 1u << static_cast<int>(w.weekday);
   }
   weekday_filter_ = !rule.weekdays.empty();
   nth_in_month_ = freq_ == Frequency::Monthly || !rule.months.empty();
@@ -530,11 +549,12 @@ int64_t RuleIterator::wall_of_candidate(uint64_t index) const {
   return days_[d] * kSecondsPerDay + int64_t{ph_[h]} * 3600 + int64_t{pm_[m]} * 60 + ps_[s];
 }
 
+// Appends the next run of at most kChunk candidates of the period to the waiting ones.
 void RuleIterator::fill_chunk() {
-  buffer_.clear();
-  buffer_pos_ = 0;
+  const size_t held = buffer_.size();
+  const size_t limit = held + kChunk;
   if (!set_positions_.empty()) {
-    for (; cursor_ < selected_.size() && buffer_.size() < kChunk; ++cursor_)
+    for (; cursor_ < selected_.size() && buffer_.size() < limit; ++cursor_)
       buffer_.push_back(resolver_.resolve(wall_of_candidate(selected_[cursor_])));
   } else if (total_ == 1) {
     // Fine frequencies and single-time DAILY periods: no mixed radix to unpick.
@@ -550,7 +570,7 @@ void RuleIterator::fill_chunk() {
     rest /= pnm_;
     uint32_t h = static_cast<uint32_t>(rest % pnh_);
     uint32_t d = static_cast<uint32_t>(rest / pnh_);
-    for (; cursor_ < total_ && buffer_.size() < kChunk; ++cursor_) {
+    for (; cursor_ < total_ && buffer_.size() < limit; ++cursor_) {
       buffer_.push_back(resolver_.resolve(days_[d] * kSecondsPerDay + int64_t{ph_[h]} * 3600 +
                                           int64_t{pm_[m]} * 60 + ps_[s]));
       if (++s < pns_) continue;
@@ -566,20 +586,76 @@ void RuleIterator::fill_chunk() {
   const auto by_instant = [](const Occurrence& a, const Occurrence& b) {
     return a.instant < b.instant;
   };
-  if (!std::is_sorted(buffer_.begin(), buffer_.end(), by_instant))
-    std::stable_sort(buffer_.begin(), buffer_.end(), by_instant);
+  const auto fresh = buffer_.begin() + static_cast<std::ptrdiff_t>(held);
+  if (!std::is_sorted(fresh, buffer_.end(), by_instant))
+    std::stable_sort(fresh, buffer_.end(), by_instant);
+  if (held > 0 && fresh != buffer_.end() && by_instant(*fresh, *(fresh - 1)))
+    std::inplace_merge(buffer_.begin(), fresh, buffer_.end(), by_instant);
 }
 
-bool RuleIterator::refill() {
+// Wall time at which period k begins, or nothing past the last supported day.
+std::optional<int64_t> RuleIterator::period_start_wall(int64_t k) const {
+  const int64_t index = origin_ + k * step_;
+  switch (freq_) {
+    case Frequency::Yearly:
+      if (index > kMaxYear) return std::nullopt;
+      return civil::days_from_civil(index, 1, 1) * kSecondsPerDay;
+    case Frequency::Monthly: {
+      const int64_t year = floor_div(index, 12);
+      if (year > kMaxYear) return std::nullopt;
+      const uint32_t month = static_cast<uint32_t>(index - year * 12) + 1;
+      return civil::days_from_civil(year, month, 1) * kSecondsPerDay;
+    }
+    case Frequency::Weekly:
+    case Frequency::Daily:
+      if (index > kMaxDay) return std::nullopt;
+      return index * kSecondsPerDay;
+    default:
+      if (index > kMaxWall) return std::nullopt;
+      return index;
+  }
+}
+
+// No candidate still to be resolved lands before this instant.
+int64_t RuleIterator::pending_bound() {
+  if (periods_done_) return INT64_MAX;
   const uint64_t end = set_positions_.empty() ? total_ : selected_.size();
-  if (cursor_ >= end && !advance_period()) return false;
-  fill_chunk();
-  return !buffer_.empty();
+  int64_t wall;
+  if (cursor_ < end) {
+    wall = wall_of_candidate(set_positions_.empty() ? cursor_ : selected_[cursor_]);
+  } else {
+    const std::optional<int64_t> next = period_start_wall(k_);
+    if (!next) return INT64_MAX;
+    wall = *next;
+  }
+  // No offset reaches a day: when what waits ends a day before `wall` (the next coarse
+  // period is days away), no zone lookup is needed to release it.
+  const int64_t rough = wall - kSecondsPerDay;
+  if (!buffer_.empty() && buffer_.back().instant <= rough) return rough;
+  return wall - resolver_.highest_offset_from(wall);
+}
+
+// Resolves candidates until some waiting one is known to come next; false once none is left.
+bool RuleIterator::refill() {
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_));
+  buffer_pos_ = 0;
+  for (;;) {
+    const uint64_t end = set_positions_.empty() ? total_ : selected_.size();
+    if (!periods_done_ && cursor_ >= end && !advance_period()) periods_done_ = true;
+    if (!periods_done_) fill_chunk();
+    const int64_t bound = pending_bound();
+    ready_ = static_cast<size_t>(
+        std::upper_bound(buffer_.begin(), buffer_.end(), bound,
+                         [](int64_t t, const Occurrence& o) { return t < o.instant; }) -
+        buffer_.begin());
+    if (ready_ > 0) return true;
+    if (periods_done_) return false;
+  }
 }
 
 std::optional<Occurrence> RuleIterator::next() {
   while (!ended_) {
-    while (buffer_pos_ < buffer_.size()) {
+    while (buffer_pos_ < ready_) {
       const Occurrence o = buffer_[buffer_pos_++];
       if (have_last_ && o.instant <= last_) continue;
       if (o.instant > until_) {
@@ -637,8 +713,9 @@ void RuleIterator::seek(int64_t instant) {
   k_ = target;
   total_ = cursor_ = 0;
   selected_.clear();
+  // Candidates of the periods passed over, waiting ones included, land before `instant`.
   buffer_.clear();
-  buffer_pos_ = 0;
+  buffer_pos_ = ready_ = 0;
   have_last_ = false;
 }
 

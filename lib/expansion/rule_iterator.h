@@ -11,11 +11,15 @@
 //   - when that midnight is itself in a gap or repeated, the wall time is resolved as
 //     to_zoned does (gap: moved forward by the gap length; repeated: the earlier instant),
 //     so zones whose daylight saving starts at midnight keep their all-day series.
-// Resolved candidates are ordered by instant within a period (a period of more than 1024
-// candidates, which BYSETPOS never has, in runs of 1024), and an instant not later than the
-// last one generated is dropped, so the sequence strictly ascends: the wall times of a gap
-// resolve to the same instants as those just after it, which are generated once. COUNT
-// counts the generated instants (ascending, not before the start); UNTIL is inclusive.
+// A gap candidate lands later than wall times just after it (at Antarctica/Troll, whose gap
+// is two hours, 02:00 lands at 04:00, after the real 03:00; at Lord Howe's half-hour gap
+// 02:10 lands at 02:40, after 02:35), possibly in another chunk or period. So resolved
+// candidates wait in an instant-ordered buffer and are delivered only once no candidate
+// still to come can be earlier: every later candidate's instant is at least its wall time
+// less the highest offset in force around it. Away from transitions that bound is the next
+// candidate's own instant, and nothing waits. An instant equal to the last one delivered
+// is the same occurrence again and is dropped, so the sequence strictly ascends. COUNT
+// counts the delivered instants (ascending, not before the start); UNTIL is inclusive.
 //
 // Termination, without error: interval 0 or count 0 yields nothing; a period past year
 // 262142 ends the rule; a whole calendar cycle (400 years, stepped by the interval) of
@@ -26,7 +30,8 @@
 // the first occurrence at or after t; the occurrences delivered afterwards are exactly those
 // of a scan from the start that are at or after t.
 //
-// Nothing is allocated per occurrence: buffers are sized when the iterator is built.
+// Nothing is allocated per occurrence: buffers are sized when the iterator is built (the
+// waiting buffer grows past that only around a transition, and keeps its capacity).
 #pragma once
 
 #include <array>
@@ -53,6 +58,9 @@ class WallResolver {
   // The smallest offset in force within three days of `utc`: every candidate resolved to
   // `utc` or later has a wall time of at least `utc` plus it.
   int32_t lowest_offset_near(int64_t utc);
+  // An offset at least as high as any that resolves a wall time in [wall, wall + 36 h):
+  // every candidate of wall time `wall` or later lands at `wall` less it, or later.
+  int32_t highest_offset_from(int64_t wall);
 
  private:
   void remember(int64_t wall, int32_t offset);
@@ -60,6 +68,9 @@ class WallResolver {
   int64_t lo_ = 1;  // local times in [lo_, hi_) occur once, at offset off_
   int64_t hi_ = 0;
   int32_t off_ = 0;
+  int64_t high_from_ = 1;  // highest_offset_from(w) is high_ for w in [high_from_, high_to_)
+  int64_t high_to_ = 0;
+  int32_t high_ = 0;
   std::vector<tzdb::Transition> scratch_;
 };
 
@@ -81,6 +92,8 @@ class RuleIterator {
   void seek(int64_t instant);
 
   bool has_count() const { return remaining_.has_value(); }
+  // Neither COUNT nor UNTIL: nothing but the last supported year ends it.
+  bool unbounded() const { return !remaining_ && until_ == INT64_MAX; }
 
  private:
   enum class Step : uint8_t { found, empty, end };
@@ -98,6 +111,8 @@ class RuleIterator {
   bool refill();
   int64_t period_of_wall(int64_t wall) const;
   int64_t wall_of_candidate(uint64_t index) const;
+  std::optional<int64_t> period_start_wall(int64_t k) const;
+  int64_t pending_bound();
 
   // Rule constants.
   Frequency freq_;
@@ -112,7 +127,7 @@ class RuleIterator {
 
   // Day filters; bit i of a 1-based list stands for value i.
   bool any_day_filter_ = false;
-  uint16_t month_mask_ = 0;
+  uint32_t month_mask_ = 0;
   bool month_filter_ = false;
   uint32_t month_day_pos_ = 0, month_day_neg_ = 0;  // neg bit i: i-th day from the end
   bool month_day_filter_ = false;
@@ -120,7 +135,7 @@ class RuleIterator {
   bool year_day_filter_ = false;
   uint64_t week_no_pos_ = 0, week_no_neg_ = 0;
   bool week_no_filter_ = false;
-  uint8_t plain_weekdays_ = 0;  // bit w: every weekday w
+  uint32_t plain_weekdays_ = 0;  // bit w: every weekday w
   bool weekday_filter_ = false;
   bool nth_in_month_ = false;  // ordinals count within the month, else within the year
   std::vector<NWeekday> nth_;  // entries with an ordinal, for MONTHLY and YEARLY only
@@ -152,9 +167,12 @@ class RuleIterator {
   uint64_t cursor_ = 0;           // next candidate (no BYSETPOS) or next selected index (BYSETPOS)
   std::vector<uint64_t> selected_;  // BYSETPOS: chosen candidate indices, ascending
 
-  // Resolved candidates waiting for delivery.
+  // Resolved candidates waiting for delivery, ascending by instant; those before ready_ are
+  // known to precede every candidate not yet resolved.
   std::vector<Occurrence> buffer_;
   size_t buffer_pos_ = 0;
+  size_t ready_ = 0;
+  bool periods_done_ = false;  // advance_period found no further period
   int64_t last_ = 0;
   bool have_last_ = false;
   int64_t min_instant_;

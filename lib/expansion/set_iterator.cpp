@@ -23,6 +23,8 @@ SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRul
   rules_.reserve(rules.size());
   for (const EngineRule& r : rules) rules_.emplace_back(r);
   rule_heads_.resize(rules_.size(), Occurrence{0, 0});
+  excluded_runs_.resize(rules_.size(), 0);
+  cut_.resize(rules_.size(), false);
   exrules_.reserve(exrules.size());
   for (const EngineRule& r : exrules) exrules_.emplace_back(r);
   exrule_heads_.resize(exrules_.size());
@@ -50,6 +52,7 @@ void SetIterator::seek(int64_t instant) {
 
 void SetIterator::push_head(uint32_t stream) {
   if (stream < rules_.size()) {
+    if (cut_[stream]) return;
     const std::optional<Occurrence> o = rules_[stream].next();
     if (!o) return;
     rule_heads_[stream] = *o;
@@ -87,7 +90,6 @@ std::optional<ZonedDateTime> SetIterator::next() {
     for (size_t j = 0; j < exrules_.size(); ++j) exrule_heads_[j] = exrules_[j].next();
   }
   const uint32_t rdate_stream = static_cast<uint32_t>(rules_.size());
-  uint64_t excluded_run = 0;
   while (!heap_.empty()) {
     std::pop_heap(heap_.begin(), heap_.end(), cmp);
     const Head top = heap_.back();
@@ -108,10 +110,20 @@ std::optional<ZonedDateTime> SetIterator::next() {
       push_head(stream);
     }
     if (top.instant < min_instant_) continue;
+    const bool from_rule = top.stream != rdate_stream;
     if (excluded(top.instant)) {
-      if (++excluded_run >= kExcludedBudget) break;
+      if (from_rule &&
+          ++excluded_runs_[top.stream] >=
+              (rules_[top.stream].unbounded() ? kExcludedBudget : kExcludedBoundedBudget)) {
+        cut_[top.stream] = true;
+        heap_.erase(std::remove_if(heap_.begin(), heap_.end(),
+                                   [&](const Head& h) { return h.stream == top.stream; }),
+                    heap_.end());
+        std::make_heap(heap_.begin(), heap_.end(), cmp);
+      }
       continue;
     }
+    if (from_rule) excluded_runs_[top.stream] = 0;
     return value;
   }
   ended_ = true;

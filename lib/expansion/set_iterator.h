@@ -7,10 +7,13 @@
 // occurrence of an EXRULE is dropped; instants compare to the second. EXRULE streams advance
 // in step with the merge (by seek when far behind), never ahead of it.
 //
-// Termination: once the include streams end, so does the set; and a run of
-// kExcludedBudget consecutive candidates that are all excluded ends it too (a rule such as
-// MINUTELY minus the same MINUTELY EXRULE would otherwise search for ever). Real calendars
-// exclude a few thousand instants in a row at most. Once next() gives nothing, it always does.
+// Termination: once the include streams end, so does the set. A rule without COUNT and
+// UNTIL whose last kExcludedBudget candidates in a row were all excluded is ended on its
+// own (MINUTELY minus the same MINUTELY EXRULE would otherwise search for ever); the other
+// rules and the RDATEs go on. A rule with COUNT or UNTIL would end by itself, but possibly
+// only after billions of excluded seconds (SECONDLY until the year 9999 minus itself), so
+// it gets the larger kExcludedBoundedBudget. Real calendars exclude a few thousand instants
+// of one rule in a row at most. Once next() gives nothing, it always does.
 //
 //   start 2024-01-01T09:00Z, RRULE FREQ=DAILY;COUNT=3, EXDATE 2024-01-02T09:00Z,
 //   RDATE 2023-12-25T09:00Z  ->  12-25, 01-01, 01-03 (09:00Z), then nothing
@@ -26,6 +29,7 @@
 namespace vorelane::expansion {
 
 inline constexpr uint64_t kExcludedBudget = uint64_t{1} << 20;
+inline constexpr uint64_t kExcludedBoundedBudget = uint64_t{1} << 23;
 
 class SetIterator {
  public:
@@ -49,7 +53,9 @@ class SetIterator {
 
   Zone zone_;  // the start's: rule occurrences are shown in it
   std::vector<RuleIterator> rules_;
-  std::vector<Occurrence> rule_heads_;  // the pending occurrence of each rule stream
+  std::vector<Occurrence> rule_heads_;   // the pending occurrence of each rule stream
+  std::vector<uint64_t> excluded_runs_;  // per rule: its candidates excluded in a row
+  std::vector<bool> cut_;                // per rule: ended for being excluded for ever
   std::vector<RuleIterator> exrules_;
   std::vector<std::optional<Occurrence>> exrule_heads_;
   std::vector<ZonedDateTime> rdates_;  // ascending by instant

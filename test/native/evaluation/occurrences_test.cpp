@@ -72,8 +72,9 @@ TEST(AllOccurrences, LimitsAndKinds) {
   EXPECT_EQ(tuples, (std::vector<int32_t>{2024, 1, 1, -1, -1, -1, -1, 2024, 1, 2, -1, -1, -1, -1}));
 
   // A UTC start is computed in UTC, whatever the set's zone.
-  const RRuleSet utc = set_of("DTSTART;TZID=Europe/Berlin:20240330T090000Z\n"
-                              "RRULE:FREQ=DAILY;COUNT=2");
+  const RRuleSet utc = set_of(
+      "DTSTART;TZID=Europe/Berlin:20240330T090000Z\n"
+      "RRULE:FREQ=DAILY;COUNT=2");
   EXPECT_EQ(all_of(utc, std::nullopt),
             (std::vector<std::string>{"20240330T090000Z@0", "20240331T090000Z@0"}));
 
@@ -92,11 +93,18 @@ TEST(AllOccurrences, UnboundedSetsNeedALimit) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), kUnboundedAllMessage);
   EXPECT_EQ(all_of(endless, 2).size(), 2u);
+  // A set that cannot be converted gives the conversion's message, not the refusal.
+  const Result<void> broken = all_occurrences(
+      set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;BYHOUR=24"), std::nullopt, tuples);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error(),
+            "RRule validation error: `BYHOUR` is `24`, but is not allowed outside the range: "
+            "`0..=23`.");
 
   // Bounded by COUNT, UNTIL or interval 0: no limit needed.
-  EXPECT_TRUE(all_of(set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;INTERVAL=0"),
-                     std::nullopt)
-                  .empty());
+  EXPECT_TRUE(
+      all_of(set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;INTERVAL=0"), std::nullopt)
+          .empty());
   EXPECT_EQ(all_of(set_of("DTSTART:20240101T000000Z\n"
                           "RRULE:FREQ=MINUTELY;UNTIL=20240101T000200Z"),
                    std::nullopt)
@@ -199,6 +207,8 @@ TEST(OccurrencesBetween, FarWindowMatchesAFullScan) {
       "RRULE:FREQ=WEEKLY;INTERVAL=3;BYDAY=MO,FR;WKST=SU\nEXDATE;TZID=America/New_York:"
       "20200103T093000",
       "DTSTART;TZID=Europe/Berlin:20000331T023000\nRRULE:FREQ=MONTHLY;BYDAY=-1SU;BYSETPOS=1",
+      // The two-hour gap of 29 March 2020 moves 02:00 past 03:00 (dst_test.cpp).
+      "DTSTART;TZID=Antarctica/Troll:20000101T020000\nRRULE:FREQ=HOURLY;BYHOUR=2,3",
   };
   for (const char* document : documents) {
     SCOPED_TRACE(document);
@@ -231,8 +241,8 @@ TEST(Iteration, SkipsThenEnds) {
   while (const std::optional<DateTime> value = next_value(*state)) {
     seen.push_back(format_datetime(*value));
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"20240103T090000", "20240104T090000",
-                                            "20240105T090000"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"20240103T090000", "20240104T090000", "20240105T090000"}));
   EXPECT_FALSE(next_value(*state).has_value());
 
   for (int32_t skip : {5, 6, INT32_MAX}) {

@@ -2,6 +2,8 @@
 // itself is skipped. Instants are named exactly (UTC seconds) with their offsets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test/native/expansion/expand_util.h"
 
 namespace vorelane::expansion {
@@ -63,6 +65,87 @@ TEST(Dst, GapCandidatesAreOrderedWithinTheirPeriod) {
       take("FREQ=DAILY;COUNT=2;BYHOUR=2,3;BYMINUTE=0,30;BYSETPOS=2,3", "20240310T000000",
            "America/New_York", 9),
       (std::vector<Occurrence>{{utc(2024, 3, 10, 7), -14400}, {utc(2024, 3, 10, 7, 30), -14400}}));
+}
+
+// The instant a candidate wall time stands for, straight from the zone data: once-only
+// wall times as they are; otherwise the day's midnight plus the elapsed time, or, when that
+// midnight is not unique either, as to_zoned reads it.
+int64_t reference_instant(const Zone& zone, int64_t wall) {
+  const tzdb::LocalInfo at = zone.lookup_local(wall);
+  if (at.kind == tzdb::LocalKind::unique) return wall - at.before;
+  const int64_t midnight = civil::floor_div(wall, 86400) * 86400;
+  const tzdb::LocalInfo at_midnight = zone.lookup_local(midnight);
+  if (at_midnight.kind == tzdb::LocalKind::unique) return wall - at_midnight.before;
+  const civil::Date d = civil::civil_from_days(midnight / 86400);
+  const int64_t tod = wall - midnight;
+  const DateTime value{
+      static_cast<int32_t>(d.year), d.month, d.day,
+      TimeOfDay{static_cast<uint32_t>(tod / 3600), static_cast<uint32_t>(tod / 60 % 60),
+                static_cast<uint32_t>(tod % 60), std::nullopt}};
+  return to_zoned(value, zone)->instant;
+}
+
+std::vector<int> span(int from, int to) {
+  std::vector<int> out;
+  for (int i = from; i <= to; ++i) out.push_back(i);
+  return out;
+}
+
+std::string joined(const std::vector<int>& values) {
+  std::string out;
+  for (int v : values) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(v);
+  }
+  return out;
+}
+
+// A gap longer than the distance to the next allowed wall time moves a candidate past real
+// occurrences that come after it in wall order: at Antarctica/Troll (01:00-03:00 gap, 31
+// March 2024) 02:00 lands at 04:00, after 03:00; at Lord Howe (02:00-02:30, 6 October 2024)
+// 02:10 lands at 02:40, after 02:35. The earlier instants resolved later may sit in the next
+// period (HOURLY, MINUTELY, SECONDLY) or in the next run of candidates of one long period
+// (DAILY with 7200 wall times a day); all of them are delivered, in order, each once.
+TEST(Dst, GapImagesNeverHideLaterWallTimes) {
+  struct Row {
+    const char* zone;
+    const char* start;
+    const char* frequency;
+    std::vector<int> hours, minutes, seconds;
+  };
+  const Row rows[] = {
+      {"Antarctica/Troll", "20240330T000000", "HOURLY", {2, 3}, {0}, {0}},
+      {"Antarctica/Troll", "20240330T000000", "MINUTELY", {2, 3}, {0, 40}, {0}},
+      {"Antarctica/Troll", "20240330T000000", "DAILY", {2, 3}, span(0, 59), span(0, 59)},
+      {"Australia/Lord_Howe", "20241005T000000", "MINUTELY", {2}, {10, 35}, {0}},
+      {"Australia/Lord_Howe", "20241005T000000", "SECONDLY", {2}, {10, 35}, {0, 30}},
+  };
+  for (const Row& row : rows) {
+    const std::string rule = std::string("FREQ=") + row.frequency + ";BYHOUR=" + joined(row.hours) +
+                             ";BYMINUTE=" + joined(row.minutes) +
+                             ";BYSECOND=" + joined(row.seconds);
+    SCOPED_TRACE(std::string(row.zone) + " " + rule.substr(0, 40));
+    const Zone zone = *find_zone(row.zone);
+    const Result<ZonedDateTime> start = testing::zoned(row.start, row.zone);
+    ASSERT_TRUE(start);
+    // Every wall time of three days from the start, resolved, sorted, each instant once.
+    const int64_t first_day = civil::floor_div(start->instant + start->offset, 86400);
+    std::vector<int64_t> expected;
+    for (int64_t day = first_day; day < first_day + 3; ++day)
+      for (int h : row.hours)
+        for (int m : row.minutes)
+          for (int s : row.seconds)
+            expected.push_back(reference_instant(zone, day * 86400 + h * 3600 + m * 60 + s));
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+
+    std::vector<int64_t> got;
+    for (const Occurrence& o : take(rule.c_str(), row.start, row.zone, expected.size())) {
+      got.push_back(o.instant);
+      EXPECT_EQ(o.offset, zone.offset_at(o.instant));
+    }
+    EXPECT_EQ(got, expected);
+  }
 }
 
 // Zones whose daylight saving started at midnight: the day's midnight does not exist. Every

@@ -127,6 +127,11 @@ TEST(LateStart, AroundDaylightSavingChanges) {
        "America/New_York", civil::seconds_from_civil(2024, 11, 3, 6, 0, 0)},
       {"FREQ=DAILY", "20181101T000000", "America/Sao_Paulo",
        civil::seconds_from_civil(2018, 11, 4, 3, 0, 0)},
+      // Gaps that move a candidate past later wall times (dst_test.cpp).
+      {"FREQ=HOURLY;BYHOUR=2,3;BYMINUTE=0,20,40", "20240330T000000", "Antarctica/Troll",
+       civil::seconds_from_civil(2024, 3, 31, 1, 0, 0)},
+      {"FREQ=MINUTELY;BYHOUR=2;BYMINUTE=10,35", "20241005T000000", "Australia/Lord_Howe",
+       civil::seconds_from_civil(2024, 10, 5, 15, 30, 0)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);

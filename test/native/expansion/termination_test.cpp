@@ -85,8 +85,119 @@ TEST(Termination, ExcludedForeverEndsTheSet) {
   const Result<EngineRule> rule = testing::engine_rule("FREQ=MINUTELY", "20240101T000000", "UTC");
   ASSERT_TRUE(rule);
   SetIterator set(rule->start, {*rule}, {*rule}, {}, {});
+  EXPECT_FALSE(set.next());
+  EXPECT_FALSE(set.next());
+
+  // Only the rule excluded for ever ends: an RDATE years later still comes.
+  const Result<ZonedDateTime> later = testing::zoned("20300101T000030", "UTC");
+  ASSERT_TRUE(later);
+  SetIterator with_rdate(rule->start, {*rule}, {*rule}, {*later}, {});
+  const std::optional<ZonedDateTime> rdate = with_rdate.next();
+  ASSERT_TRUE(rdate);
+  EXPECT_EQ(rdate->instant, later->instant);
+  EXPECT_FALSE(with_rdate.next());
+}
+
+TEST(Termination, BoundedRulesOutliveLongExclusions) {
+  // More minutes in a row (two years) are excluded than the budget for endless rules, and
+  // the rule's last occurrences after them are still delivered, as COUNT requires.
+  const uint32_t excluded = static_cast<uint32_t>(kExcludedBudget) + 1000;
+  const std::string count = std::to_string(excluded + 3);
+  const Result<EngineRule> rule =
+      testing::engine_rule("FREQ=MINUTELY;COUNT=" + count, "20240101T000000", "UTC");
+  const Result<EngineRule> exrule = testing::engine_rule(
+      "FREQ=MINUTELY;COUNT=" + std::to_string(excluded), "20240101T000000", "UTC");
+  ASSERT_TRUE(rule && exrule);
+  SetIterator set(rule->start, {*rule}, {*exrule}, {}, {});
+  for (uint32_t i = 0; i < 3; ++i) {
+    const std::optional<ZonedDateTime> o = set.next();
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->instant, rule->start.instant + int64_t{60} * (excluded + i));
+  }
   EXPECT_EQ(set.next(), std::nullopt);
-  EXPECT_EQ(set.next(), std::nullopt);
+
+  // Bounded but all but endless: SECONDLY until the year 9999 minus itself still ends.
+  const Result<EngineRule> seconds =
+      testing::engine_rule("FREQ=SECONDLY;UNTIL=99991231T235959Z", "20240101T000000", "UTC");
+  ASSERT_TRUE(seconds);
+  SetIterator none(seconds->start, {*seconds}, {*seconds}, {}, {});
+  EXPECT_FALSE(none.next());
+}
+
+}  // namespace
+}  // namespace vorelane::expansion
+
+namespace vorelane::expansion {
+namespace {
+
+// Starts at both ends of the supported years: every frequency, sparse filters and huge
+// intervals end quietly (nothing wraps, nothing past year 262142 is formed).
+TEST(Termination, EdgesOfTheSupportedYears) {
+  constexpr int64_t kLastSecond = civil::seconds_from_civil(kMaxYear, 12, 31, 23, 59, 59);
+  struct Edge {
+    DateTime start;
+    const char* zone;
+  };
+  const Edge edges[] = {
+      {DateTime{-262143, 1, 1, TimeOfDay{0, 0, 0, std::nullopt}}, "UTC"},
+      {DateTime{-262143, 1, 1, TimeOfDay{12, 0, 0, std::nullopt}}, "Pacific/Apia"},
+      {DateTime{262142, 12, 31, TimeOfDay{23, 59, 59, std::nullopt}}, "UTC"},
+      {DateTime{262142, 12, 31, TimeOfDay{10, 0, 0, std::nullopt}}, "Pacific/Kiritimati"},
+      {DateTime{262142, 12, 31, TimeOfDay{23, 0, 0, std::nullopt}}, "America/New_York"},
+  };
+  const char* rules[] = {
+      "FREQ=YEARLY",
+      "FREQ=YEARLY;INTERVAL=65535;BYSETPOS=-1;BYDAY=MO",
+      "FREQ=YEARLY;BYWEEKNO=53,-53;WKST=SU",
+      "FREQ=YEARLY;BYYEARDAY=366,-366;BYMONTH=2,12",
+      "FREQ=MONTHLY;BYMONTHDAY=-1,31;BYSETPOS=1,-1",
+      "FREQ=MONTHLY;INTERVAL=65535;BYDAY=-1SU",
+      "FREQ=WEEKLY;INTERVAL=65535;BYDAY=MO,SU",
+      "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29",
+      "FREQ=HOURLY;INTERVAL=65535;BYSETPOS=1;BYMINUTE=0,1",
+      "FREQ=MINUTELY;INTERVAL=65535;BYMONTH=12;BYMONTHDAY=31",
+      "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=23;BYMINUTE=59;BYSECOND=59",
+      "FREQ=SECONDLY;INTERVAL=65535",
+      "FREQ=SECONDLY;COUNT=3",
+  };
+  for (const Edge& edge : edges) {
+    const std::optional<Zone> zone = find_zone(edge.zone);
+    ASSERT_TRUE(zone);
+    const Result<ZonedDateTime> start = to_zoned(edge.start, *zone);
+    ASSERT_TRUE(start) << start.error();
+    // Without UNTIL, and with UNTIL at the last second of the supported years.
+    for (const std::optional<int64_t> until :
+         {std::optional<int64_t>{}, std::optional<int64_t>{kLastSecond}})
+      for (const char* text : rules) {
+        SCOPED_TRACE(std::string(edge.zone) + " " + std::to_string(edge.start.year) + " " + text +
+                     (until ? " until the end" : ""));
+        if (until && *until < start->instant) continue;  // New York's last hour is later
+        const std::optional<RRule> rule = testing::parse_rule_text(text);
+        ASSERT_TRUE(rule);
+        const Result<EngineRule> r = build_engine_rule(*rule, *start, until);
+        ASSERT_TRUE(r) << r.error();
+        RuleIterator it(*r);
+        int64_t last = INT64_MIN;
+        int n = 0;
+        for (; n < 6; ++n) {
+          const std::optional<Occurrence> o = it.next();
+          if (!o) break;
+          EXPECT_GT(o->instant, last);
+          EXPECT_GE(o->instant, start->instant);
+          const int64_t year =
+              civil::civil_from_days(civil::floor_div(o->instant + o->offset, 86400)).year;
+          EXPECT_LE(year, kMaxYear) << testing::wall_text(*o);
+          last = o->instant;
+        }
+        // From the last day, little is left: the start, or COUNT=3 seconds.
+        if (edge.start.year > 0) {
+          EXPECT_LE(n, 3);
+        }
+        if (n < 6) {
+          EXPECT_EQ(it.next(), std::nullopt);
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -8,19 +8,15 @@
 
 #include "lib/rrule/rrule.h"
 #include "lib/serialization/property.h"
+#include "test/native/support/values.h"
 
 namespace vorelane {
 namespace {
 
-DateTime date(int32_t y, uint32_t m, uint32_t d) {
-  return DateTime{y, m, d, std::nullopt};
-}
-DateTime floating(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
-  return DateTime{y, m, d, TimeOfDay{h, mi, s, std::nullopt}};
-}
-DateTime utc(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi, uint32_t s) {
-  return DateTime{y, m, d, TimeOfDay{h, mi, s, 0}};
-}
+using test_values::date;
+using test_values::floating;
+using test_values::utc;
+
 RRule every(Frequency frequency) {
   RRule rule;
   rule.frequency = frequency;

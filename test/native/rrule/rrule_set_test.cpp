@@ -8,19 +8,15 @@
 
 #include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule_set.h"
+#include "test/native/support/values.h"
 
 namespace vorelane {
 namespace {
 
-DateTime date(int32_t y, uint32_t m, uint32_t d) {
-  return DateTime{y, m, d, std::nullopt};
-}
-DateTime floating(int32_t y, uint32_t m, uint32_t d, uint32_t h) {
-  return DateTime{y, m, d, TimeOfDay{h, 0, 0, std::nullopt}};
-}
-DateTime utc(int32_t y, uint32_t m, uint32_t d, uint32_t h) {
-  return DateTime{y, m, d, TimeOfDay{h, 0, 0, 0}};
-}
+using test_values::date;
+using test_values::floating;
+using test_values::utc;
+
 DateTime with_offset(int32_t y, uint32_t m, uint32_t d, uint32_t h, int32_t offset) {
   return DateTime{y, m, d, TimeOfDay{h, 0, 0, offset}};
 }

@@ -7,19 +7,15 @@
 
 #include "lib/rrule/rrule_set.h"
 #include "lib/serialization/properties.h"
+#include "test/native/support/values.h"
 
 namespace vorelane {
 namespace {
 
-DateTime date(int32_t y, uint32_t m, uint32_t d) {
-  return DateTime{y, m, d, std::nullopt};
-}
-DateTime floating(int32_t y, uint32_t m, uint32_t d, uint32_t h) {
-  return DateTime{y, m, d, TimeOfDay{h, 0, 0, std::nullopt}};
-}
-DateTime utc(int32_t y, uint32_t m, uint32_t d, uint32_t h) {
-  return DateTime{y, m, d, TimeOfDay{h, 0, 0, 0}};
-}
+using test_values::date;
+using test_values::floating;
+using test_values::utc;
+
 Zone zone(const char* name) {
   const std::optional<Zone> found = find_zone(name);
   EXPECT_TRUE(found.has_value()) << name;

@@ -16,6 +16,11 @@ constexpr int64_t kCycleDays = 146097;  // 400 Gregorian years, a whole number o
 constexpr int64_t kMaxDay = civil::days_from_civil(kMaxYear, 12, 31);
 constexpr int64_t kMaxWall = (kMaxDay + 1) * kSecondsPerDay - 1;
 constexpr size_t kChunk = 1024;  // >= the most BYSETPOS values a rule can hold (733)
+// Periods with few candidates are resolved several at a time, so that the search for the next
+// period and the delivery bound are paid once per run rather than once per occurrence. Runs
+// start short and double, so that a query for a few occurrences resolves few more.
+constexpr size_t kRunAhead = 64;
+constexpr size_t kFirstRun = 1;
 constexpr int64_t kUnitSeconds[7] = {0, 0, 0, 0, 3600, 60, 1};
 
 bool is_fine(Frequency f) {
@@ -75,7 +80,13 @@ Occurrence WallResolver::resolve(int64_t wall) {
   if (lo_ <= wall && wall < hi_) return {wall - off_, off_};
   const tzdb::LocalInfo info = zone_.lookup_local(wall);
   if (info.kind == tzdb::LocalKind::unique) {
-    remember(wall, info.before);
+    // Building the cache costs several lookups: worth it for the first lookup and for those
+    // close to the one before, not for sparse ones (a yearly series would never hit it).
+    constexpr int64_t kNear = 100 * kSecondsPerDay;
+    const bool near =
+        last_miss_ == INT64_MIN || (wall - last_miss_ < kNear && last_miss_ - wall < kNear);
+    last_miss_ = wall;
+    if (near) remember(wall, info.before);
     return {wall - info.before, info.before};
   }
   const int64_t midnight = floor_div(wall, kSecondsPerDay) * kSecondsPerDay;
@@ -160,10 +171,13 @@ RuleIterator::RuleIterator(const EngineRule& rule)
   const uint64_t per_period = set_positions_.empty()
                                   ? kMaxDays[static_cast<int>(freq_)] * pnh_ * pnm_ * pns_
                                   : set_positions_.size();
-  buffer_.reserve(2 * static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)));
+  buffer_.reserve(2 * static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)) + kRunAhead);
   selected_.reserve(set_positions_.size());
+  selection_.reserve(set_positions_.size());
   if (rule.interval == 0 || (remaining_ && *remaining_ == 0)) ended_ = true;
   if (!ended_ && is_fine(freq_) && !reachable_time_exists()) ended_ = true;
+  one_per_day_ = freq_ == Frequency::Daily && !any_day_filter_ && set_positions_.empty() &&
+                 pnh_ * pnm_ * pns_ == 1;
   // DAILY and finer periods all have the same number of candidates: a BYSETPOS that picks
   // none of them picks none ever.
   if (!ended_ && freq_ >= Frequency::Daily && !set_positions_.empty()) {
@@ -296,19 +310,36 @@ bool RuleIterator::reachable_time_exists() const {
 }
 
 // Each filter is a bit set over the days of the year; the year's mask is their intersection.
+// A year's mask depends only on its length, the weekday of 1 January and, for week numbers,
+// the length of the year before; so each shape is built once and copied afterwards.
 void RuleIterator::load_year(int64_t year) {
   mask_year_ = year;
   mask_first_day_ = civil::days_from_civil(year, 1, 1);
   const uint32_t len = civil::days_in_year(year);
   mask_length_ = len;
+  if (!any_day_filter_) {
+    mask_.fill(0);
+    set_range(mask_, 0, len);
+    return;
+  }
+  const uint32_t jan1_weekday = civil::weekday_from_days(mask_first_day_);
+  uint32_t shape = jan1_weekday * 2 + (len == 366 ? 1 : 0);
+  if (week_no_filter_ && civil::days_in_year(year - 1) == 366) shape += 14;
+  if ((shapes_built_ >> shape) & 1u) {
+    mask_ = shape_masks_[shape];
+    return;
+  }
+  build_year_mask(year, len, jan1_weekday);
+  shape_masks_[shape] = mask_;
+  shapes_built_ |= 1u << shape;
+}
+
+void RuleIterator::build_year_mask(int64_t year, uint32_t len, uint32_t jan1_weekday) {
   mask_.fill(0);
   set_range(mask_, 0, len);
-  if (!any_day_filter_) return;
-
   std::array<uint32_t, 13> month_start{};  // day of the year (from 0) of each 1st; [12]: len
   for (uint32_t m = 1; m <= 12; ++m)
     month_start[m] = month_start[m - 1] + civil::days_in_month(year, m);
-  const uint32_t jan1_weekday = civil::weekday_from_days(mask_first_day_);
   const auto weekday_of = [&](uint32_t i) { return (jan1_weekday + i) % 7; };
   const auto intersect = [&](const std::array<uint64_t, 6>& filter) {
     for (size_t w = 0; w < mask_.size(); ++w) mask_[w] &= filter[w];
@@ -392,6 +423,7 @@ void RuleIterator::load_year(int64_t year) {
 }
 
 bool RuleIterator::day_passes(int64_t day) {
+  if (!any_day_filter_) return true;  // every day of every year passes: no mask to read
   if (day < mask_first_day_ || day >= mask_first_day_ + mask_length_ || mask_year_ == INT64_MIN)
     load_year(civil::civil_from_days(day).year);
   return test_bit(mask_, static_cast<uint32_t>(day - mask_first_day_));
@@ -442,7 +474,23 @@ RuleIterator::Step RuleIterator::setup_period(int64_t k, int64_t& next_k) {
     case Frequency::Weekly: {
       const int64_t first = origin_ + k * step_;
       if (first > kMaxDay) return Step::end;
-      for (int64_t d = first; d < first + 7 && d <= kMaxDay; ++d)
+      const int64_t last = std::min(first + 6, kMaxDay);
+      if (any_day_filter_) {
+        if (first < mask_first_day_ || first >= mask_first_day_ + mask_length_ ||
+            mask_year_ == INT64_MIN)
+          load_year(civil::civil_from_days(first).year);
+        if (last < mask_first_day_ + mask_length_) {
+          // The whole week lies in the loaded year: read its seven bits at once.
+          const uint32_t at = static_cast<uint32_t>(first - mask_first_day_);
+          const uint32_t shift = at & 63;
+          uint64_t bits = mask_[at >> 6] >> shift;
+          if (shift > 57) bits |= mask_[(at >> 6) + 1] << (64 - shift);
+          bits &= (uint64_t{2} << (last - first)) - 1;
+          for (; bits != 0; bits &= bits - 1) days_[nd_++] = first + std::countr_zero(bits);
+          break;
+        }
+      }
+      for (int64_t d = first; d <= last; ++d)
         if (day_passes(d)) days_[nd_++] = d;
       break;
     }
@@ -529,6 +577,12 @@ bool RuleIterator::advance_period() {
 }
 
 bool RuleIterator::select_positions() {
+  // The choice depends on the number of candidates alone, which rarely changes from one
+  // period to the next (never for DAILY and finer).
+  if (total_ == selection_total_) {
+    selected_ = selection_;
+    return !selected_.empty();
+  }
   selected_.clear();
   const int64_t n = static_cast<int64_t>(total_);
   for (int32_t p : set_positions_) {
@@ -536,16 +590,29 @@ bool RuleIterator::select_positions() {
     if (index >= 0 && index < n) selected_.push_back(static_cast<uint64_t>(index));
   }
   std::sort(selected_.begin(), selected_.end());  // set positions are unique: so are indices
+  selection_ = selected_;
+  selection_total_ = total_;
   return !selected_.empty();
 }
 
-int64_t RuleIterator::wall_of_candidate(uint64_t index) const {
-  const uint64_t s = index % pns_;
-  index /= pns_;
-  const uint64_t m = index % pnm_;
-  index /= pnm_;
-  const uint64_t h = index % pnh_;
-  const uint64_t d = index / pnh_;
+int64_t RuleIterator::wall_of_candidate(uint64_t index64) const {
+  // A period holds at most 366 * 24 * 60 * 60 candidates: 32-bit division is enough, and
+  // lists of one (every unit a fine period fixes) need none.
+  uint32_t index = static_cast<uint32_t>(index64);
+  uint32_t s = 0, m = 0, h = 0;
+  if (pns_ != 1) {
+    s = index % pns_;
+    index /= pns_;
+  }
+  if (pnm_ != 1) {
+    m = index % pnm_;
+    index /= pnm_;
+  }
+  if (pnh_ != 1) {
+    h = index % pnh_;
+    index /= pnh_;
+  }
+  const uint32_t d = index;
   return days_[d] * kSecondsPerDay + int64_t{ph_[h]} * 3600 + int64_t{pm_[m]} * 60 + ps_[s];
 }
 
@@ -582,7 +649,12 @@ void RuleIterator::fill_chunk() {
       ++d;
     }
   }
-  // Wall order is instant order except next to a transition; repair those few.
+  restore_order(held);
+}
+
+// Wall order is instant order except next to a transition; repairs those few among the
+// candidates appended after the first `held` (which are in order).
+void RuleIterator::restore_order(size_t held) {
   const auto by_instant = [](const Occurrence& a, const Occurrence& b) {
     return a.instant < b.instant;
   };
@@ -635,14 +707,39 @@ int64_t RuleIterator::pending_bound() {
   return wall - resolver_.highest_offset_from(wall);
 }
 
+// DAILY without day filters or BYSETPOS, one time of day: period k is day origin_ + k * step_
+// with its single candidate, so a run of them skips the general search. Leaves the state
+// advance_period and fill_chunk would: the last period taken is current and fully resolved.
+void RuleIterator::run_days() {
+  const size_t held = buffer_.size();
+  const int64_t tod = int64_t{ph_[0]} * 3600 + int64_t{pm_[0]} * 60 + ps_[0];
+  while (buffer_.size() < run_limit_) {
+    const int64_t d = origin_ + k_ * step_;
+    if (d > kMaxDay) break;  // the general path ends the rule
+    days_[0] = d;
+    nd_ = 1;
+    total_ = 1;
+    cursor_ = 1;
+    ++k_;
+    buffer_.push_back(resolver_.resolve(d * kSecondsPerDay + tod));
+  }
+  restore_order(held);
+}
+
 // Resolves candidates until some waiting one is known to come next; false once none is left.
 bool RuleIterator::refill() {
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_));
   buffer_pos_ = 0;
+  run_limit_ = std::min(run_limit_ * 2, kRunAhead);
   for (;;) {
+    if (one_per_day_ && !periods_done_ && cursor_ >= total_) run_days();
     const uint64_t end = set_positions_.empty() ? total_ : selected_.size();
     if (!periods_done_ && cursor_ >= end && !advance_period()) periods_done_ = true;
-    if (!periods_done_) fill_chunk();
+    if (!periods_done_) {
+      fill_chunk();
+      const uint64_t filled_end = set_positions_.empty() ? total_ : selected_.size();
+      if (cursor_ >= filled_end && buffer_.size() < run_limit_) continue;
+    }
     const int64_t bound = pending_bound();
     ready_ = static_cast<size_t>(
         std::upper_bound(buffer_.begin(), buffer_.end(), bound,
@@ -717,6 +814,7 @@ void RuleIterator::seek(int64_t instant) {
   buffer_.clear();
   buffer_pos_ = ready_ = 0;
   have_last_ = false;
+  run_limit_ = kFirstRun;
 }
 
 }  // namespace vorelane::expansion

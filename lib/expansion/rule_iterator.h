@@ -68,6 +68,7 @@ class WallResolver {
   int64_t lo_ = 1;  // local times in [lo_, hi_) occur once, at offset off_
   int64_t hi_ = 0;
   int32_t off_ = 0;
+  int64_t last_miss_ = INT64_MIN;  // wall time of the last lookup the cache did not answer
   int64_t high_from_ = 1;  // highest_offset_from(w) is high_ for w in [high_from_, high_to_)
   int64_t high_to_ = 0;
   int32_t high_ = 0;
@@ -101,6 +102,7 @@ class RuleIterator {
   void compile(const EngineRule& rule);
   bool reachable_time_exists() const;
   void load_year(int64_t year);
+  void build_year_mask(int64_t year, uint32_t len, uint32_t jan1_weekday);
   bool day_passes(int64_t day);
   std::optional<int64_t> next_passing_day(int64_t day);
   Step setup_period(int64_t k, int64_t& next_k);
@@ -108,6 +110,8 @@ class RuleIterator {
   bool advance_period();
   bool select_positions();
   void fill_chunk();
+  void run_days();
+  void restore_order(size_t held);
   bool refill();
   int64_t period_of_wall(int64_t wall) const;
   int64_t wall_of_candidate(uint64_t index) const;
@@ -153,6 +157,9 @@ class RuleIterator {
   int64_t mask_first_day_ = 0;      // day number of 1 January
   uint32_t mask_length_ = 0;        // 365 or 366
   std::array<uint64_t, 6> mask_{};  // bit i: day i of the year (from 0) passes
+  // Masks by year shape (see load_year); bit i of shapes_built_: shape_masks_[i] is built.
+  std::array<std::array<uint64_t, 6>, 28> shape_masks_;
+  uint32_t shapes_built_ = 0;
 
   // The current period.
   int64_t k_ = 0;  // next period index to examine
@@ -165,7 +172,9 @@ class RuleIterator {
   uint8_t fixed_[3] = {0, 0, 0};  // hour, minute, second of a fine period
   uint64_t total_ = 0;            // candidates of the period
   uint64_t cursor_ = 0;           // next candidate (no BYSETPOS) or next selected index (BYSETPOS)
-  std::vector<uint64_t> selected_;  // BYSETPOS: chosen candidate indices, ascending
+  std::vector<uint64_t> selected_;   // BYSETPOS: chosen candidate indices, ascending
+  std::vector<uint64_t> selection_;  // selected_ as chosen for selection_total_ candidates
+  uint64_t selection_total_ = UINT64_MAX;
 
   // Resolved candidates waiting for delivery, ascending by instant; those before ready_ are
   // known to precede every candidate not yet resolved.
@@ -177,6 +186,8 @@ class RuleIterator {
   bool have_last_ = false;
   int64_t min_instant_;
   bool ended_ = false;
+  bool one_per_day_ = false;  // run_days applies
+  size_t run_limit_ = 1;      // resolve ahead until this many candidates wait
 };
 
 }  // namespace vorelane::expansion

@@ -795,6 +795,13 @@ int64_t RuleIterator::period_of_wall(int64_t wall) const {
   }
 }
 
+std::size_t RuleIterator::memory_bytes() const {
+  return sizeof(*this) + nth_.capacity() * sizeof(NWeekday) +
+         set_positions_.capacity() * sizeof(int32_t) +
+         (selected_.capacity() + selection_.capacity()) * sizeof(uint64_t) +
+         buffer_.capacity() * sizeof(Occurrence) + resolver_.memory_bytes();
+}
+
 void RuleIterator::seek(int64_t instant) {
   if (ended_ || instant <= min_instant_) return;
   min_instant_ = instant;

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -61,6 +62,8 @@ class WallResolver {
   // An offset at least as high as any that resolves a wall time in [wall, wall + 36 h):
   // every candidate of wall time `wall` or later lands at `wall` less it, or later.
   int32_t highest_offset_from(int64_t wall);
+  // Heap bytes held beyond the object itself.
+  std::size_t memory_bytes() const { return scratch_.capacity() * sizeof(tzdb::Transition); }
 
  private:
   void remember(int64_t wall, int32_t offset);
@@ -93,6 +96,8 @@ class RuleIterator {
   void seek(int64_t instant);
 
   bool has_count() const { return remaining_.has_value(); }
+  // Bytes this iterator holds, itself and its buffers (capacities, not sizes).
+  std::size_t memory_bytes() const;
   // Neither COUNT nor UNTIL: nothing but the last supported year ends it.
   bool unbounded() const { return !remaining_ && until_ == INT64_MAX; }
 

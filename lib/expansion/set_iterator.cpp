@@ -50,6 +50,18 @@ void SetIterator::seek(int64_t instant) {
   }
 }
 
+std::size_t SetIterator::memory_bytes() const {
+  std::size_t bytes = sizeof(*this);
+  for (const RuleIterator& r : rules_) bytes += r.memory_bytes();
+  for (const RuleIterator& r : exrules_) bytes += r.memory_bytes();
+  bytes += rule_heads_.capacity() * sizeof(Occurrence) +
+           excluded_runs_.capacity() * sizeof(uint64_t) + cut_.capacity() / 8 +
+           exrule_heads_.capacity() * sizeof(std::optional<Occurrence>) +
+           rdates_.capacity() * sizeof(ZonedDateTime) + exdates_.capacity() * sizeof(int64_t) +
+           heap_.capacity() * sizeof(Head);
+  return bytes;
+}
+
 void SetIterator::push_head(uint32_t stream) {
   if (stream < rules_.size()) {
     if (cut_[stream]) return;

@@ -19,6 +19,7 @@
 //   RDATE 2023-12-25T09:00Z  ->  12-25, 01-01, 01-03 (09:00Z), then nothing
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,6 +43,10 @@ class SetIterator {
   // Late start: from now on only occurrences at or after `instant` are delivered, and the
   // streams jump there by period arithmetic where they can (see RuleIterator::seek).
   void seek(int64_t instant);
+
+  // Bytes this iteration holds, its rule streams and lists included (capacities, not
+  // sizes): what a script object owning it reports to the garbage collector.
+  std::size_t memory_bytes() const;
 
  private:
   struct Head {

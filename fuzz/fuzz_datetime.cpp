@@ -8,16 +8,6 @@
 #include "lib/common/civil.h"
 #include "lib/rrule/datetime.h"
 
-namespace {
-
-int64_t wall_seconds(const vorelane::DateTime& v) {
-  const vorelane::TimeOfDay t = v.time.value_or(vorelane::TimeOfDay{});
-  return vorelane::civil::seconds_from_civil(v.year, v.month, v.day, t.hour, t.minute,
-                                             t.second);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const vorelane::Result<vorelane::DateTime> value = vorelane::parse_datetime(text);
@@ -29,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const vorelane::Zone& zone : zones) {
     const auto zoned = vorelane::to_zoned(*value, zone);
     if (!zoned) continue;
-    const int64_t moved = wall_seconds(vorelane::from_zoned(*zoned)) - wall_seconds(*value);
+    const int64_t moved =
+        vorelane::wall_seconds(vorelane::from_zoned(*zoned)) - vorelane::wall_seconds(*value);
     if (moved < 0 || moved > vorelane::civil::kSecondsPerDay) __builtin_trap();
   }
   return 0;

@@ -23,7 +23,7 @@ bool starts_as_date(const RRuleSet& set) {
 
 Result<std::vector<expansion::EngineRule>> engine_rules(const std::vector<RRule>& rules,
                                                         const ZonedDateTime& start,
-                                                        const Zone& zone) {
+                                                        int64_t start_wall, const Zone& zone) {
   std::vector<expansion::EngineRule> out;
   out.reserve(rules.size());
   for (const RRule& rule : rules) {
@@ -33,7 +33,8 @@ Result<std::vector<expansion::EngineRule>> engine_rules(const std::vector<RRule>
       if (!zoned) return unexpected(std::move(zoned).error());
       until = zoned->instant;
     }
-    Result<expansion::EngineRule> built = expansion::build_engine_rule(rule, start, until);
+    Result<expansion::EngineRule> built =
+        expansion::build_engine_rule(rule, start, start_wall, until);
     if (!built) return unexpected(std::move(built).error());
     out.push_back(std::move(built).value());
   }
@@ -72,9 +73,13 @@ Result<OccurrenceStream> prepare_occurrences(const RRuleSet& set) {
   if (!start) return unexpected(std::move(start).error());
   const bool date_only = starts_as_date(set);
 
-  Result<std::vector<expansion::EngineRule>> rules = engine_rules(set.rrules, *start, zone);
+  // Rules take their defaults and first period from the start as written, not as resolved.
+  const int64_t start_wall = wall_seconds(set.dtstart);
+  Result<std::vector<expansion::EngineRule>> rules =
+      engine_rules(set.rrules, *start, start_wall, zone);
   if (!rules) return unexpected(std::move(rules).error());
-  Result<std::vector<expansion::EngineRule>> exrules = engine_rules(set.exrules, *start, zone);
+  Result<std::vector<expansion::EngineRule>> exrules =
+      engine_rules(set.exrules, *start, start_wall, zone);
   if (!exrules) return unexpected(std::move(exrules).error());
   Result<std::vector<ZonedDateTime>> rdates = instants(set.rdates, zone);
   if (!rdates) return unexpected(std::move(rdates).error());

@@ -158,12 +158,12 @@ std::string format_rfc3339(int64_t instant, int32_t offset) {
 }
 
 Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& start,
-                                     std::optional<int64_t> until_utc) {
+                                     int64_t start_wall, std::optional<int64_t> until_utc) {
   // The model's enumerations come from outside (script values): numbers past the last
   // member are refused here rather than indexing the tables with them.
   if (static_cast<int>(rule.frequency) > static_cast<int>(Frequency::Secondly))
     return unexpected(validation_error("unknown frequency."));
-  EngineRule r(start);
+  EngineRule r(start, start_wall);
   r.frequency = rule.frequency;
   r.interval = rule.interval ? *rule.interval : 1u;
   r.count = rule.count;
@@ -181,8 +181,9 @@ Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& sta
   r.seconds = rule.bySecond;
   r.set_positions = rule.bySetpos;
 
-  // Defaults come from the start's wall time in its own zone.
-  const int64_t wall = start.instant + start.offset;
+  // Defaults come from the start's wall time as written: a start in a gap moves, its series
+  // does not (02:30 every day stays 02:30 on the days that have one).
+  const int64_t wall = start_wall;
   const int64_t day = civil::floor_div(wall, civil::kSecondsPerDay);
   const int64_t tod = wall - day * civil::kSecondsPerDay;
   const civil::Date date = civil::civil_from_days(day);
@@ -219,14 +220,14 @@ Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& sta
 }
 
 Result<EngineRule> build_engine_rule_in_zone(const RRule& rule, const ZonedDateTime& start,
-                                             const Zone& evaluation_zone) {
+                                             int64_t start_wall, const Zone& evaluation_zone) {
   std::optional<int64_t> until;
   if (rule.until) {
     Result<ZonedDateTime> zoned = to_zoned(*rule.until, evaluation_zone);
     if (!zoned) return unexpected(std::move(zoned).error());
     until = zoned->instant;
   }
-  return build_engine_rule(rule, start, until);
+  return build_engine_rule(rule, start, start_wall, until);
 }
 
 }  // namespace vorelane::expansion

@@ -250,7 +250,7 @@ void RuleIterator::compile(const EngineRule& rule) {
   if (freq_ >= Frequency::Secondly) ps_ = &fixed_[2], pns_ = 1;
 
   const int64_t interval = rule.interval;
-  const int64_t wall = rule.start.instant + rule.start.offset;
+  const int64_t wall = rule.start_wall;  // as written: the first period is the written one
   const int64_t day = floor_div(wall, kSecondsPerDay);
   const civil::Date date = civil::civil_from_days(day);
   switch (freq_) {

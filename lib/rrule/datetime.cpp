@@ -123,8 +123,7 @@ Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& given) {
   if (value.year < kMinYear || value.year > kMaxYear) return invalid(value);
   if (time.hour > 23 || time.minute > 59 || time.second > 59) return invalid(value);
 
-  const int64_t wall = civil::seconds_from_civil(value.year, value.month, value.day, time.hour,
-                                                 time.minute, time.second);
+  const int64_t wall = wall_seconds(value);
   const tzdb::LocalInfo info = zone.lookup_local(wall);
   if (info.kind != tzdb::LocalKind::gap) {
     // Unique, or repeated: the earlier instant, read with the offset before the change.
@@ -145,6 +144,12 @@ Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& given) {
   if (zone.lookup_local(shifted).kind != tzdb::LocalKind::unique) return invalid(value);
   const int64_t instant = wall - info.before;
   return ZonedDateTime{instant, zone, zone.offset_at(instant)};
+}
+
+int64_t wall_seconds(const DateTime& value) {
+  const TimeOfDay time = value.time.value_or(TimeOfDay{});
+  return civil::seconds_from_civil(value.year, value.month, value.day, time.hour, time.minute,
+                                   time.second);
 }
 
 DateTime from_zoned(const ZonedDateTime& value) {

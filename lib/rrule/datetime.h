@@ -59,6 +59,12 @@ std::string format_datetime(const DateTime& value);
 Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& zone);
 DateTime from_zoned(const ZonedDateTime& value);
 
+// The value's date and time of day (midnight for a DATE) as local seconds from
+// 1970-01-01T00:00:00, the offset ignored: its wall time as written. For a value in a gap this
+// differs from the resolved instant plus its offset (02:30 stays 02:30, where to_zoned lands
+// at 03:30). Meaningful for values that to_zoned accepts.
+int64_t wall_seconds(const DateTime& value);
+
 std::optional<Zone> find_zone(std::string_view name);
 std::string_view zone_name(const Zone& zone);
 

@@ -86,6 +86,16 @@ TEST(AllOccurrences, LimitsAndKinds) {
             (std::vector<std::string>{"20240101T090000@3600", "20240101T090000@-18000"}));
 }
 
+// The start as written drives the series: a DTSTART in Berlin's spring gap is delivered where
+// the gap puts it (03:30 CEST), the later days keep 02:30.
+TEST(AllOccurrences, StartInAGapKeepsItsWallTime) {
+  EXPECT_EQ(all_of(set_of("DTSTART;TZID=Europe/Berlin:20240331T023000\n"
+                          "RRULE:FREQ=DAILY;COUNT=3"),
+                   std::nullopt),
+            (std::vector<std::string>{"20240331T033000@7200", "20240401T023000@7200",
+                                      "20240402T023000@7200"}));
+}
+
 TEST(AllOccurrences, UnboundedSetsNeedALimit) {
   const RRuleSet endless = set_of("DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY");
   std::vector<int32_t> tuples;

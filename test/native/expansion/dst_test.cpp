@@ -188,6 +188,62 @@ TEST(Dst, MidnightGapsKeepEveryDay) {
   }
 }
 
+// A start inside a gap moves to where the gap rule puts it, but the series keeps the wall
+// time, day and weekday as written: the defaults and the first period come from the written
+// start, and only the occurrences that fall into a gap move.
+TEST(Dst, StartInAGapKeepsTheWrittenSeries) {
+  struct Row {
+    const char* zone;
+    const char* start;  // written wall time, inside a gap
+    const char* rule;
+    std::vector<std::string> expected;  // wall times in their own offsets
+  };
+  const Row rows[] = {
+      // 02:00 -> 03:00 on 31 March 2024: the start is 03:30, the days after keep 02:30.
+      {"Europe/Berlin",
+       "20240331T023000",
+       "FREQ=DAILY;COUNT=3",
+       {"20240331T033000", "20240401T023000", "20240402T023000"}},
+      {"Europe/Berlin",
+       "20240331T023000",
+       "FREQ=HOURLY;BYMINUTE=30;COUNT=3",
+       {"20240331T033000", "20240331T043000", "20240331T053000"}},
+      {"America/New_York",
+       "20240310T023000",
+       "FREQ=WEEKLY;COUNT=3",
+       {"20240310T033000", "20240317T023000", "20240324T023000"}},
+      {"America/New_York",
+       "20240310T021500",
+       "FREQ=YEARLY;COUNT=3",
+       {"20240310T031500", "20250310T021500", "20260310T021500"}},
+      // Lord Howe moves its clocks by half an hour, 02:00 -> 02:30 on 6 October 2024.
+      {"Australia/Lord_Howe",
+       "20241006T021500",
+       "FREQ=DAILY;COUNT=3",
+       {"20241006T024500", "20241007T021500", "20241008T021500"}},
+      // Apia skipped Friday 30 December 2011 whole: the series stays on the 30th (February
+      // has none) and on Fridays.
+      {"Pacific/Apia",
+       "20111230T090000",
+       "FREQ=MONTHLY;COUNT=3",
+       {"20111231T090000", "20120130T090000", "20120330T090000"}},
+      {"Pacific/Apia",
+       "20111230T090000",
+       "FREQ=WEEKLY;COUNT=3",
+       {"20111231T090000", "20120106T090000", "20120113T090000"}},
+      // Sao Paulo skipped midnight on 4 November 2018 (00:00 -> 01:00).
+      {"America/Sao_Paulo",
+       "20181104T000000",
+       "FREQ=DAILY;COUNT=3",
+       {"20181104T010000", "20181105T000000", "20181106T000000"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.zone) + " " + row.start + " " + row.rule);
+    EXPECT_EQ(testing::expand(row.rule, row.start, row.zone, row.expected.size() + 1),
+              row.expected);
+  }
+}
+
 TEST(Dst, UtcStartStaysInUtc) {
   const std::vector<Occurrence> got = take("FREQ=DAILY;COUNT=3", "20240330T090000Z", "UTC", 9);
   ASSERT_EQ(got.size(), 3u);

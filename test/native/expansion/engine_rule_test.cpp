@@ -135,7 +135,8 @@ TEST(EngineRuleDefaults, FromTheStartWallTime) {
     ASSERT_TRUE(parsed);
     const Result<ZonedDateTime> start = testing::zoned("19970902T091530", "America/New_York");
     ASSERT_TRUE(start);
-    const Result<EngineRule> r = build_engine_rule(*parsed, *start, std::nullopt);
+    const Result<EngineRule> r =
+        build_engine_rule(*parsed, *start, start->instant + start->offset, std::nullopt);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->months, row.months);
     EXPECT_EQ(r->month_days, row.month_days);

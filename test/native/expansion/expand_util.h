@@ -43,7 +43,8 @@ inline Result<EngineRule> engine_rule(std::string_view rule_text, std::string_vi
   if (!rule) return unexpected(std::string("bad rule text ") + std::string(rule_text));
   Result<ZonedDateTime> dtstart = zoned(start, zone_name);
   if (!dtstart) return unexpected(dtstart.error());
-  return build_engine_rule_in_zone(*rule, *dtstart, *find_zone(zone_name));
+  return build_engine_rule_in_zone(*rule, *dtstart, wall_seconds(*parse_datetime(start)),
+                                   *find_zone(zone_name));
 }
 
 // Up to `limit` occurrences as wall texts, or the build error.

@@ -54,7 +54,7 @@ TEST(Properties, WidelyDrawnRules) {
     ASSERT_TRUE(start) << start.error();
     std::optional<int64_t> until;
     if (draw(3) == 0) until = start->instant + draw(1 << 30);
-    const Result<EngineRule> r = build_engine_rule(rule, *start, until);
+    const Result<EngineRule> r = build_engine_rule(rule, *start, wall_seconds(start_value), until);
     if (!r) {
       EXPECT_EQ(r.error().rfind("RRule validation error: ", 0), 0u);
       continue;

@@ -65,7 +65,8 @@ TEST(Termination, EndsAtTheLastSupportedYear) {
     for (const char* text : {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO,TH", "FREQ=HOURLY;BYHOUR=9"}) {
       SCOPED_TRACE(text);
       const std::optional<RRule> rule = testing::parse_rule_text(text);
-      const Result<EngineRule> r = build_engine_rule(*rule, *start, std::nullopt);
+      const Result<EngineRule> r =
+          build_engine_rule(*rule, *start, start->instant + start->offset, std::nullopt);
       ASSERT_TRUE(r);
       RuleIterator it(*r);
       size_t n = 0;
@@ -174,7 +175,8 @@ TEST(Termination, EdgesOfTheSupportedYears) {
         if (until && *until < start->instant) continue;  // New York's last hour is later
         const std::optional<RRule> rule = testing::parse_rule_text(text);
         ASSERT_TRUE(rule);
-        const Result<EngineRule> r = build_engine_rule(*rule, *start, until);
+        const Result<EngineRule> r =
+            build_engine_rule(*rule, *start, wall_seconds(edge.start), until);
         ASSERT_TRUE(r) << r.error();
         RuleIterator it(*r);
         int64_t last = INT64_MIN;

@@ -96,6 +96,10 @@ std::optional<ZonedDateTime> next_occurrence(OccurrenceStream& stream) {
   return stream.occurrences.next();
 }
 
+const std::string& stream_failure(const OccurrenceStream& stream) {
+  return stream.occurrences.failure();
+}
+
 DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& occurrence) {
   DateTime value = from_zoned(occurrence);
   if (stream.dateOnly) value.time.reset();
@@ -117,6 +121,7 @@ Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
     if (!occurrence) break;
     append_tuple(occurrence_value(*stream, *occurrence), out);
   }
+  if (!stream_failure(*stream).empty()) return unexpected(stream_failure(*stream));
   return {};
 }
 
@@ -130,15 +135,21 @@ Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, con
   Result<OccurrenceStream> stream = prepare_occurrences(set);
   if (!stream) return unexpected(std::move(stream).error());
 
-  // Nothing before `after` can match, so the expansion may begin at the period holding it.
+  // Instants are whole seconds: the last one that can match.
+  const int64_t last = inclusive ? upper->instant : upper->instant - 1;
+  if (last < lower->instant) return {};
+  // Nothing before `after` can match, so the expansion may begin at the period holding it,
+  // and nothing after `last`, so it ends at the first candidate past it, excluded or not.
   stream->occurrences.seek(lower->instant);
+  stream->occurrences.stop_after(last);
   while (const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream)) {
     const int64_t t = occurrence->instant;
-    if (inclusive ? t > upper->instant : t >= upper->instant) break;
+    if (t > last) break;
     if (inclusive ? t >= lower->instant : t > lower->instant) {
       append_tuple(occurrence_value(*stream, *occurrence), out);
     }
   }
+  if (!stream_failure(*stream).empty()) return unexpected(stream_failure(*stream));
   return {};
 }
 
@@ -149,21 +160,27 @@ Result<IterationState> start_iteration(const RRuleSet& set, std::optional<int32_
   return IterationState{std::move(stream).value(), static_cast<uint32_t>(skip.value_or(0))};
 }
 
-std::optional<DateTime> next_value(IterationState& state) {
-  if (state.ended) return std::nullopt;
+Result<std::optional<DateTime>> next_value(IterationState& state) {
+  const std::string& failure = stream_failure(state.stream);
+  if (state.ended) {
+    if (!failure.empty()) return unexpected(failure);
+    return std::optional<DateTime>();
+  }
   for (; state.pending_skip > 0; --state.pending_skip) {
     if (!next_occurrence(state.stream)) {
       state.pending_skip = 0;
       state.ended = true;
-      return std::nullopt;
+      if (!failure.empty()) return unexpected(failure);
+      return std::optional<DateTime>();
     }
   }
   const std::optional<ZonedDateTime> occurrence = next_occurrence(state.stream);
   if (!occurrence) {
     state.ended = true;
-    return std::nullopt;
+    if (!failure.empty()) return unexpected(failure);
+    return std::optional<DateTime>();
   }
-  return occurrence_value(state.stream, *occurrence);
+  return std::optional<DateTime>(occurrence_value(state.stream, *occurrence));
 }
 
 }  // namespace vorelane

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lib/common/expected.h"
@@ -31,21 +32,27 @@ struct OccurrenceStream {
 
 Result<OccurrenceStream> prepare_occurrences(const RRuleSet& set);
 
-// Nothing once the stream has ended, on every later call too. Never fails.
+// Nothing once the stream has ended, on every later call too. Nothing is also what a stream
+// that gave up gives (an exclusion or search budget ran out, see set_iterator.h): then
+// stream_failure() says why, and the occurrences so far are not the whole set.
 std::optional<ZonedDateTime> next_occurrence(OccurrenceStream& stream);
+// Empty unless the stream gave up.
+const std::string& stream_failure(const OccurrenceStream& stream);
 
 // The occurrence's wall time and offset in its own zone; its date alone when dateOnly.
 DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& occurrence);
 
 // Tuples appended to `out`. `limit` (absent: every occurrence) must not be negative.
 // Refuses, without a limit, a set that has an RRULE with neither COUNT nor UNTIL (once the
-// set has converted: a conversion failure is reported first).
+// set has converted: a conversion failure is reported first). A stream that gives up fails
+// the query with its message; a short list is never reported as the answer.
 Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
                              std::vector<int32_t>& out);
 
 // Tuples of the occurrences after `after` and before `before` (both included when
 // `inclusive`), appended to `out`. The bounds are read in the evaluation zone before the set
-// is converted; the expansion starts at the period holding `after`.
+// is converted; the expansion starts at the period holding `after` and stops at the first
+// candidate past `before`, excluded or not. An inverted window is empty.
 Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, const DateTime& before,
                                  bool inclusive, std::vector<int32_t>& out);
 
@@ -57,7 +64,9 @@ struct IterationState {
 };
 
 Result<IterationState> start_iteration(const RRuleSet& set, std::optional<int32_t> skip);
-std::optional<DateTime> next_value(IterationState& state);
+// The next value, or nothing once the occurrences have run out; the stream's message when it
+// gave up (on that call and every later one).
+Result<std::optional<DateTime>> next_value(IterationState& state);
 
 // The message all_occurrences gives for an unbounded set without a limit.
 inline constexpr const char* kUnboundedAllMessage =

@@ -101,6 +101,19 @@ Occurrence WallResolver::resolve(int64_t wall) {
   return {instant, zone_.offset_at(instant)};
 }
 
+int64_t WallResolver::next_steady_wall(int64_t wall) {
+  // Wall times differ from their instants by under a day, so four days around `wall`, read as
+  // an instant, hold every transition within three days of the instants near it.
+  constexpr int64_t kAround = 4 * kSecondsPerDay;
+  for (int tries = 0; tries < 64 && wall < INT64_MAX - 2 * kAround; ++tries) {
+    scratch_.clear();
+    zone_.transitions_between(wall - kAround, wall + kAround, scratch_);
+    if (scratch_.empty()) return wall;
+    wall = scratch_.back().at + kAround + 1;
+  }
+  return INT64_MAX;
+}
+
 int32_t WallResolver::lowest_offset_near(int64_t utc) {
   // A candidate's instant is its wall time less an offset in force within a day of it.
   constexpr int64_t kAround = 3 * kSecondsPerDay;
@@ -551,7 +564,7 @@ RuleIterator::Step RuleIterator::search_fine(int64_t& k) {
     }
     k = ceil_div(target - origin_, step_);
   }
-  return Step::end;
+  return Step::fail;
 }
 
 // Moves to the next period with candidates; k_ then names the one after it.
@@ -559,21 +572,70 @@ bool RuleIterator::advance_period() {
   cursor_ = 0;
   selected_.clear();
   if (is_fine(freq_)) {
-    int64_t k = k_;
-    if (search_fine(k) != Step::found) return false;
-    k_ = k + 1;
-    return set_positions_.empty() || select_positions();
+    for (;;) {
+      int64_t k = k_;
+      const Step step = search_fine(k);
+      if (step == Step::fail) failed_ = true;
+      if (step != Step::found) return false;
+      if (origin_ + k * step_ >= cover_from_) {
+        if (apply_cover(k)) return false;
+        if (k_ > k) continue;  // skipped ahead: search again from there
+      }
+      k_ = k + 1;
+      return set_positions_.empty() || select_positions();
+    }
   }
-  const int64_t run_start = k_;
-  for (uint64_t budget = kSearchBudget; budget > 0; --budget) {
+  // At most cycle_ + 1 (<= 146098) periods: past a whole cycle without candidates there are
+  // none ever (see the header).
+  int64_t run_start = k_;
+  for (;;) {
     if (static_cast<uint64_t>(k_ - run_start) > cycle_) return false;
+    if (cover_from_ != INT64_MAX) {
+      const std::optional<int64_t> wall = period_start_wall(k_);
+      if (wall && *wall >= cover_from_) {
+        const int64_t before = k_;
+        if (apply_cover(k_)) return false;
+        if (k_ != before) run_start = k_;
+      }
+    }
     int64_t next_k = k_ + 1;
     const Step step = setup_period(k_, next_k);
     if (step == Step::end) return false;
     k_ = next_k;
     if (step == Step::found && (set_positions_.empty() || select_positions())) return true;
   }
+}
+
+// Period k starts at or after cover_from_. True: nothing but covered candidates is left, the
+// rule ends. Otherwise k_ has moved to the first period that may hold an uncovered candidate
+// (no earlier than k), and the cover is spent.
+bool RuleIterator::apply_cover(int64_t k) {
+  if (cover_through_ == INT64_MAX) return true;
+  const int64_t resume = cover_through_ + 1;
+  cover_from_ = INT64_MAX;
+  // As in seek: a candidate landing at `resume` or later has a wall time of at least resume
+  // plus the smallest offset in force around it; every period before that one lands earlier.
+  k_ = std::max(k, period_of_wall(resume + resolver_.lowest_offset_near(resume)));
   return false;
+}
+
+void RuleIterator::cover(int64_t from_wall, int64_t through_instant) {
+  if (ended_) return;
+  if (through_instant >= until_) through_instant = INT64_MAX;  // all that is left is covered
+  if (through_instant == INT64_MAX) {
+    if (from_wall == INT64_MIN) {
+      ended_ = true;
+      return;
+    }
+    // COUNT counts in instant order: stopping where a dropped candidate could land before a
+    // kept one would let the kept one take its place in the count.
+    cover_from_ = remaining_ ? resolver_.next_steady_wall(from_wall) : from_wall;
+    cover_through_ = INT64_MAX;
+    return;
+  }
+  if (remaining_) return;
+  cover_from_ = from_wall;
+  cover_through_ = through_instant;
 }
 
 bool RuleIterator::select_positions() {
@@ -715,7 +777,7 @@ void RuleIterator::run_days() {
   const int64_t tod = int64_t{ph_[0]} * 3600 + int64_t{pm_[0]} * 60 + ps_[0];
   while (buffer_.size() < run_limit_) {
     const int64_t d = origin_ + k_ * step_;
-    if (d > kMaxDay) break;  // the general path ends the rule
+    if (d > kMaxDay || d * kSecondsPerDay >= cover_from_) break;  // for the general path
     days_[0] = d;
     nd_ = 1;
     total_ = 1;

@@ -21,10 +21,13 @@
 // is the same occurrence again and is dropped, so the sequence strictly ascends. COUNT
 // counts the delivered instants (ascending, not before the start); UNTIL is inclusive.
 //
-// Termination, without error: interval 0 or count 0 yields nothing; a period past year
-// 262142 ends the rule; a whole calendar cycle (400 years, stepped by the interval) of
-// periods without a candidate ends it; steps that can never reach an allowed time of day end
-// it at once; and one search for the next period examines at most kSearchBudget positions.
+// Termination, without error and without losing anything: interval 0 or count 0 yields
+// nothing; a period past year 262142 (the last supported year) ends the rule; a whole
+// calendar cycle of periods without a candidate ends it (the Gregorian calendar repeats
+// after 400 years, a whole number of weeks, and whether a period has candidates depends only
+// on its place in that cycle, so such a rule has none ever); steps that can never reach an
+// allowed time of day end it at once. One search for the next period of a fine frequency is
+// bounded by kSearchBudget positions: past it the rule fails (failed()), it does not end.
 //
 // Late start: seek(t) without COUNT jumps by period arithmetic to the period that may hold
 // the first occurrence at or after t; the occurrences delivered afterwards are exactly those
@@ -56,6 +59,10 @@ class WallResolver {
  public:
   explicit WallResolver(const Zone& zone) : zone_(zone) {}
   Occurrence resolve(int64_t wall);
+  // The first wall time at or after `wall` with no transition within four days of it, or
+  // INT64_MAX when none is found soon: wall times before it resolve to instants earlier than
+  // those of every wall time from it on.
+  int64_t next_steady_wall(int64_t wall);
   // The smallest offset in force within three days of `utc`: every candidate resolved to
   // `utc` or later has a wall time of at least `utc` plus it.
   int32_t lowest_offset_near(int64_t utc);
@@ -78,8 +85,13 @@ class WallResolver {
   std::vector<tzdb::Transition> scratch_;
 };
 
-// One search for the next non-empty period gives up after this many examined positions
-// (periods, or jumps between allowed days and times); far beyond any real rule's needs.
+// One search for the next period of a fine frequency fails after this many examined
+// positions (periods, or jumps between allowed days and times). Each position moves to a later
+// allowed day, hour, minute or second, so real rules need a handful; only rules whose allowed
+// days and times of day meet rarely or never (a huge interval, a prime number of seconds,
+// against BYDAY) come near it, and their searches are stopped with an error rather than
+// taken for an end. Coarse frequencies need no budget: their searches stop after a calendar
+// cycle, at most 146097 periods.
 inline constexpr uint64_t kSearchBudget = uint64_t{1} << 22;
 
 // The last year the date arithmetic supports.
@@ -96,13 +108,24 @@ class RuleIterator {
   void seek(int64_t instant);
 
   bool has_count() const { return remaining_.has_value(); }
+  // The rule stopped without reaching its end: a search exceeded kSearchBudget. next() then
+  // gives nothing, which must not be taken for the end of the rule.
+  bool failed() const { return failed_; }
+
+  // The set has proven (exclusion.h) that every candidate at wall time `from_wall` or later
+  // that lands at or before `through_instant` is excluded. From the first period that starts
+  // at or after `from_wall`, the rule skips such candidates by period arithmetic, or stops
+  // when they are all that is left. A skip would lose count, so a rule with COUNT only
+  // stops, and then only where the zone is steady, so that no candidate it keeps could land
+  // after one it drops. Call before the first next(); at most once.
+  void cover(int64_t from_wall, int64_t through_instant);
   // Bytes this iterator holds, itself and its buffers (capacities, not sizes).
   std::size_t memory_bytes() const;
   // Neither COUNT nor UNTIL: nothing but the last supported year ends it.
   bool unbounded() const { return !remaining_ && until_ == INT64_MAX; }
 
  private:
-  enum class Step : uint8_t { found, empty, end };
+  enum class Step : uint8_t { found, empty, end, fail };
 
   void compile(const EngineRule& rule);
   bool reachable_time_exists() const;
@@ -122,6 +145,7 @@ class RuleIterator {
   int64_t wall_of_candidate(uint64_t index) const;
   std::optional<int64_t> period_start_wall(int64_t k) const;
   int64_t pending_bound();
+  bool apply_cover(int64_t k);
 
   // Rule constants.
   Frequency freq_;
@@ -192,7 +216,12 @@ class RuleIterator {
   int64_t min_instant_;
   bool ended_ = false;
   bool one_per_day_ = false;  // run_days applies
-  size_t run_limit_ = 1;      // resolve ahead until this many candidates wait
+  bool failed_ = false;
+  // cover(): periods starting at cover_from_ or later need not produce candidates landing at
+  // or before cover_through_ (INT64_MAX: any). INT64_MAX: nothing is covered.
+  int64_t cover_from_ = INT64_MAX;
+  int64_t cover_through_ = INT64_MIN;
+  size_t run_limit_ = 1;  // resolve ahead until this many candidates wait
 };
 
 }  // namespace vorelane::expansion

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/expansion/exclusion.h"
+
 namespace vorelane::expansion {
 namespace {
 
@@ -14,6 +16,32 @@ bool later(const auto& a, const auto& b) {
 // Steps an EXRULE takes one by one before it jumps by seek instead.
 constexpr int kStepsBeforeSeek = 8;
 
+// Every give-up of the iteration is worded here.
+std::string exclusion_budget_message() {
+  return "Gave up: more than " + std::to_string(kExclusionBudget) +
+         " candidates in a row were excluded by EXRULEs, so whether any occurrence follows is "
+         "unknown";
+}
+std::string search_budget_message() {
+  return "Gave up: the search for a rule's next occurrence examined more than " +
+         std::to_string(kSearchBudget) + " positions";
+}
+
+// The most an EXRULE is proven to remove from `rule`: everything from the earliest wall time
+// if some EXRULE removes all that follows, else the run reaching furthest.
+std::optional<Coverage> best_coverage(const EngineRule& rule,
+                                      const std::vector<EngineRule>& exrules) {
+  std::optional<Coverage> best;
+  for (const EngineRule& exrule : exrules) {
+    const std::optional<Coverage> c = coverage(rule, exrule);
+    if (!c) continue;
+    if (!best || c->through_instant > best->through_instant ||
+        (c->through_instant == best->through_instant && c->from_wall < best->from_wall))
+      best = c;
+  }
+  return best;
+}
+
 }  // namespace
 
 SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRule>& rules,
@@ -21,10 +49,12 @@ SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRul
                          std::vector<ZonedDateTime> exdates)
     : zone_(start.zone), rdates_(std::move(rdates)) {
   rules_.reserve(rules.size());
-  for (const EngineRule& r : rules) rules_.emplace_back(r);
+  for (const EngineRule& r : rules) {
+    rules_.emplace_back(r);
+    if (const std::optional<Coverage> c = best_coverage(r, exrules))
+      rules_.back().cover(c->from_wall, c->through_instant);
+  }
   rule_heads_.resize(rules_.size(), Occurrence{0, 0});
-  excluded_runs_.resize(rules_.size(), 0);
-  cut_.resize(rules_.size(), false);
   exrules_.reserve(exrules.size());
   for (const EngineRule& r : exrules) exrules_.emplace_back(r);
   exrule_heads_.resize(exrules_.size());
@@ -35,6 +65,17 @@ SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRul
   for (const ZonedDateTime& e : exdates) exdates_.push_back(e.instant);
   std::sort(exdates_.begin(), exdates_.end());
   heap_.reserve(rules_.size() + 1);
+}
+
+std::size_t SetIterator::memory_bytes() const {
+  std::size_t bytes = sizeof(*this);
+  for (const RuleIterator& r : rules_) bytes += r.memory_bytes();
+  for (const RuleIterator& r : exrules_) bytes += r.memory_bytes();
+  bytes += rule_heads_.capacity() * sizeof(Occurrence) +
+           exrule_heads_.capacity() * sizeof(std::optional<Occurrence>) +
+           rdates_.capacity() * sizeof(ZonedDateTime) + exdates_.capacity() * sizeof(int64_t) +
+           heap_.capacity() * sizeof(Head) + failure_.capacity();
+  return bytes;
 }
 
 void SetIterator::seek(int64_t instant) {
@@ -50,34 +91,25 @@ void SetIterator::seek(int64_t instant) {
   }
 }
 
-std::size_t SetIterator::memory_bytes() const {
-  std::size_t bytes = sizeof(*this);
-  for (const RuleIterator& r : rules_) bytes += r.memory_bytes();
-  for (const RuleIterator& r : exrules_) bytes += r.memory_bytes();
-  bytes += rule_heads_.capacity() * sizeof(Occurrence) +
-           excluded_runs_.capacity() * sizeof(uint64_t) + cut_.capacity() / 8 +
-           exrule_heads_.capacity() * sizeof(std::optional<Occurrence>) +
-           rdates_.capacity() * sizeof(ZonedDateTime) + exdates_.capacity() * sizeof(int64_t) +
-           heap_.capacity() * sizeof(Head);
-  return bytes;
-}
-
-void SetIterator::push_head(uint32_t stream) {
+// False when the stream failed rather than ended.
+bool SetIterator::push_head(uint32_t stream) {
   if (stream < rules_.size()) {
-    if (cut_[stream]) return;
     const std::optional<Occurrence> o = rules_[stream].next();
-    if (!o) return;
+    if (!o) return !rules_[stream].failed();
     rule_heads_[stream] = *o;
     heap_.push_back(Head{o->instant, stream});
   } else {
-    if (rdate_pos_ >= rdates_.size()) return;
+    if (rdate_pos_ >= rdates_.size()) return true;
     heap_.push_back(Head{rdates_[rdate_pos_].instant, stream});
   }
   std::push_heap(heap_.begin(), heap_.end(),
                  [](const Head& a, const Head& b) { return later(a, b); });
+  return true;
 }
 
-bool SetIterator::excluded(int64_t instant) {
+// Whether `instant` is excluded; EXRULE steps taken to reach it are added to `work`. An EXRULE
+// that fails, or steps past the budget, leaves failure_ set.
+bool SetIterator::excluded(int64_t instant, uint64_t& work) {
   while (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] < instant) ++exdate_pos_;
   if (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] == instant) return true;
   bool hit = false;
@@ -87,10 +119,22 @@ bool SetIterator::excluded(int64_t instant) {
     while (head && head->instant < instant) {
       if (++steps > kStepsBeforeSeek && !exrules_[j].has_count()) exrules_[j].seek(instant);
       head = exrules_[j].next();
+      if (++work > kExclusionBudget) {
+        failure_ = exclusion_budget_message();
+        return false;
+      }
     }
+    if (!head && exrules_[j].failed()) failure_ = search_budget_message();
     hit = hit || (head && head->instant == instant);
   }
   return hit;
+}
+
+std::optional<ZonedDateTime> SetIterator::fail(std::string message) {
+  failure_ = std::move(message);
+  ended_ = true;
+  heap_.clear();
+  return std::nullopt;
 }
 
 std::optional<ZonedDateTime> SetIterator::next() {
@@ -98,11 +142,17 @@ std::optional<ZonedDateTime> SetIterator::next() {
   const auto cmp = [](const Head& a, const Head& b) { return later(a, b); };
   if (!started_) {
     started_ = true;
-    for (uint32_t i = 0; i <= rules_.size(); ++i) push_head(i);
-    for (size_t j = 0; j < exrules_.size(); ++j) exrule_heads_[j] = exrules_[j].next();
+    for (uint32_t i = 0; i <= rules_.size(); ++i)
+      if (!push_head(i)) return fail(search_budget_message());
+    for (size_t j = 0; j < exrules_.size(); ++j) {
+      exrule_heads_[j] = exrules_[j].next();
+      if (!exrule_heads_[j] && exrules_[j].failed()) return fail(search_budget_message());
+    }
   }
   const uint32_t rdate_stream = static_cast<uint32_t>(rules_.size());
+  uint64_t work = 0;  // excluded candidates and EXRULE steps since the last delivery
   while (!heap_.empty()) {
+    if (heap_.front().instant > stop_after_) break;
     std::pop_heap(heap_.begin(), heap_.end(), cmp);
     const Head top = heap_.back();
     heap_.pop_back();
@@ -112,30 +162,24 @@ std::optional<ZonedDateTime> SetIterator::next() {
     } else {
       value.offset = rule_heads_[top.stream].offset;
     }
-    push_head(top.stream);
+    if (!push_head(top.stream)) return fail(search_budget_message());
     // The same instant from other streams is the same occurrence.
     while (!heap_.empty() && heap_.front().instant == top.instant) {
       std::pop_heap(heap_.begin(), heap_.end(), cmp);
       const uint32_t stream = heap_.back().stream;
       heap_.pop_back();
       if (stream == rdate_stream) ++rdate_pos_;
-      push_head(stream);
+      if (!push_head(stream)) return fail(search_budget_message());
     }
     if (top.instant < min_instant_) continue;
-    const bool from_rule = top.stream != rdate_stream;
-    if (excluded(top.instant)) {
-      if (from_rule &&
-          ++excluded_runs_[top.stream] >=
-              (rules_[top.stream].unbounded() ? kExcludedBudget : kExcludedBoundedBudget)) {
-        cut_[top.stream] = true;
-        heap_.erase(std::remove_if(heap_.begin(), heap_.end(),
-                                   [&](const Head& h) { return h.stream == top.stream; }),
-                    heap_.end());
-        std::make_heap(heap_.begin(), heap_.end(), cmp);
-      }
+    const bool is_excluded = excluded(top.instant, work);
+    if (!failure_.empty()) return fail(failure_);
+    if (is_excluded) {
+      // EXDATEs and RDATEs are bounded by the input; only rule candidates spend the budget.
+      if (top.stream != rdate_stream && ++work > kExclusionBudget)
+        return fail(exclusion_budget_message());
       continue;
     }
-    if (from_rule) excluded_runs_[top.stream] = 0;
     return value;
   }
   ended_ = true;

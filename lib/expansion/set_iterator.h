@@ -7,13 +7,16 @@
 // occurrence of an EXRULE is dropped; instants compare to the second. EXRULE streams advance
 // in step with the merge (by seek when far behind), never ahead of it.
 //
-// Termination: once the include streams end, so does the set. A rule without COUNT and
-// UNTIL whose last kExcludedBudget candidates in a row were all excluded is ended on its
-// own (MINUTELY minus the same MINUTELY EXRULE would otherwise search for ever); the other
-// rules and the RDATEs go on. A rule with COUNT or UNTIL would end by itself, but possibly
-// only after billions of excluded seconds (SECONDLY until the year 9999 minus itself), so
-// it gets the larger kExcludedBoundedBudget. Real calendars exclude a few thousand instants
-// of one rule in a row at most. Once next() gives nothing, it always does.
+// Long runs of excluded occurrences. Where an EXRULE provably covers a rule (exclusion.h),
+// the rule skips the covered run by period arithmetic, or stops when nothing else is left:
+// MINUTELY minus the same MINUTELY is empty at once, DAILY minus FREQ=SECONDLY too, and a
+// rule minus the same rule with an UNTIL resumes right after that UNTIL. Any other run is
+// scanned, up to kExclusionBudget candidates excluded by EXRULEs (and EXRULE steps taken to
+// keep up) in a row; past that the iteration fails (failure()) instead of guessing that
+// nothing follows. A stream is never ended early: the set ends when its include streams do.
+//
+// For between(), stop_after(t) ends the set as soon as every include stream's next
+// candidate lies after t, excluded or not.
 //
 //   start 2024-01-01T09:00Z, RRULE FREQ=DAILY;COUNT=3, EXDATE 2024-01-02T09:00Z,
 //   RDATE 2023-12-25T09:00Z  ->  12-25, 01-01, 01-03 (09:00Z), then nothing
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "lib/expansion/engine_rule.h"
@@ -29,8 +33,11 @@
 
 namespace vorelane::expansion {
 
-inline constexpr uint64_t kExcludedBudget = uint64_t{1} << 20;
-inline constexpr uint64_t kExcludedBoundedBudget = uint64_t{1} << 23;
+// Candidates excluded by EXRULEs, and steps of EXRULEs catching up, that one call of next()
+// may take without delivering anything before it fails. About a second of work; runs that
+// long arise only from EXRULEs that remove most of a rule over decades of minutes or months
+// of seconds without matching its pattern, and each such call fails with failure() set.
+inline constexpr uint64_t kExclusionBudget = uint64_t{1} << 23;
 
 class SetIterator {
  public:
@@ -38,11 +45,18 @@ class SetIterator {
               const std::vector<EngineRule>& exrules, std::vector<ZonedDateTime> rdates,
               std::vector<ZonedDateTime> exdates);
 
+  // Nothing once the set has ended or failed, and on every later call.
   std::optional<ZonedDateTime> next();
+
+  // Why next() gave nothing although occurrences may remain; empty when it simply ended.
+  const std::string& failure() const { return failure_; }
 
   // Late start: from now on only occurrences at or after `instant` are delivered, and the
   // streams jump there by period arithmetic where they can (see RuleIterator::seek).
   void seek(int64_t instant);
+
+  // The set ends once the next candidate of every include stream lies after `instant`.
+  void stop_after(int64_t instant) { stop_after_ = instant; }
 
   // Bytes this iteration holds, its rule streams and lists included (capacities, not
   // sizes): what a script object owning it reports to the garbage collector.
@@ -53,14 +67,13 @@ class SetIterator {
     int64_t instant;
     uint32_t stream;  // rules by index, then rules_.size() for the RDATEs
   };
-  void push_head(uint32_t stream);
-  bool excluded(int64_t instant);
+  bool push_head(uint32_t stream);
+  bool excluded(int64_t instant, uint64_t& work);
+  std::optional<ZonedDateTime> fail(std::string message);
 
   Zone zone_;  // the start's: rule occurrences are shown in it
   std::vector<RuleIterator> rules_;
-  std::vector<Occurrence> rule_heads_;   // the pending occurrence of each rule stream
-  std::vector<uint64_t> excluded_runs_;  // per rule: its candidates excluded in a row
-  std::vector<bool> cut_;                // per rule: ended for being excluded for ever
+  std::vector<Occurrence> rule_heads_;  // the pending occurrence of each rule stream
   std::vector<RuleIterator> exrules_;
   std::vector<std::optional<Occurrence>> exrule_heads_;
   std::vector<ZonedDateTime> rdates_;  // ascending by instant
@@ -71,6 +84,8 @@ class SetIterator {
   bool started_ = false;
   bool ended_ = false;
   int64_t min_instant_ = INT64_MIN;
+  int64_t stop_after_ = INT64_MAX;
+  std::string failure_;
 };
 
 }  // namespace vorelane::expansion

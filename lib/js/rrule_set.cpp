@@ -224,9 +224,10 @@ JsResult<napi_value> next(napi_env env, napi_callback_info info) {
   VORELANE_TRY(call, read_call(env, info, 1));
   VORELANE_TRY(buffer, to_tuple_buffer(env, call->argv[0]));
   VORELANE_TRY(self, unwrap_receiver<RRuleSetIterator>(env, call->self, kRRuleSetIteratorClass));
-  std::optional<DateTime> value = next_value((*self)->state);
-  if (!value) return from_bool(env, false);
-  write_tuple(*value, buffer->data);  // buffer[0..6] only
+  Result<std::optional<DateTime>> value = next_value((*self)->state);
+  if (!value) return core_failure(std::move(value).error());
+  if (!*value) return from_bool(env, false);
+  write_tuple(**value, buffer->data);  // buffer[0..6] only
   return from_bool(env, true);
 }
 

@@ -243,23 +243,79 @@ TEST(OccurrencesBetween, FarWindowMatchesAFullScan) {
   }
 }
 
+// Long exclusion runs: all, the iteration (with and without a skip) and between give the
+// same occurrences; where a run is too long to scan, each path that has to scan it fails with
+// the stream's message instead of a short answer, and a window before the end of the run
+// stops at its end.
+TEST(Occurrences, ExclusionRunsGiveTheSameAnswerOnEveryPath) {
+  const RRuleSet skipped = set_of(
+      "DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY\n"
+      "EXRULE:FREQ=MINUTELY;UNTIL=20251231T235900Z");
+  const std::vector<std::string> first = {"20260101T000000Z@0", "20260101T000100Z@0",
+                                          "20260101T000200Z@0", "20260101T000300Z@0"};
+  EXPECT_EQ(all_of(skipped, 4), first);
+  std::vector<int32_t> window;
+  ASSERT_TRUE(occurrences_between(skipped, text_value("20260101T000000Z"),
+                                  text_value("20260101T000300Z"), true, window)
+                  .has_value());
+  EXPECT_EQ(describe(window), first);
+  Result<IterationState> state = start_iteration(skipped, 2);
+  ASSERT_TRUE(state.has_value());
+  const Result<std::optional<DateTime>> third = next_value(*state);
+  ASSERT_TRUE(third.has_value() && third->has_value());
+  EXPECT_EQ(format_datetime(**third), "20260101T000200Z");
+
+  // Ten million minutes at :00 removed by an EXRULE no pattern proves: past the budget.
+  const RRuleSet unproven = set_of(
+      "DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY\n"
+      "EXRULE:FREQ=SECONDLY;BYSECOND=0;COUNT=10000000");
+  const std::string message = failure_of_all(unproven);
+  EXPECT_EQ(message.rfind("Gave up: ", 0), 0u) << message;
+  Result<IterationState> failing = start_iteration(unproven, std::nullopt);
+  ASSERT_TRUE(failing.has_value());
+  for (int call = 0; call < 2; ++call) {
+    const Result<std::optional<DateTime>> value = next_value(*failing);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error(), message);
+  }
+  const auto between = [&](const char* after, const char* before) {
+    std::vector<int32_t> tuples;
+    const Result<void> done =
+        occurrences_between(unproven, text_value(after), text_value(before), true, tuples);
+    return done ? describe(tuples) : std::vector<std::string>{"FAILED " + done.error()};
+  };
+  EXPECT_EQ(between("20240101T000000Z", "20240201T000000Z"), std::vector<std::string>{});
+  // Past the end of the run (January 2043) a window is reached by seeking, not scanning.
+  EXPECT_EQ(between("20440101T000000Z", "20440101T000100Z"),
+            (std::vector<std::string>{"20440101T000000Z@0", "20440101T000100Z@0"}));
+  // An inverted window is empty at once.
+  EXPECT_EQ(between("20440101T000300Z", "20440101T000000Z"), std::vector<std::string>{});
+}
+
+// The next value of an iteration that must not give up.
+std::optional<DateTime> next_of(IterationState& state) {
+  Result<std::optional<DateTime>> value = next_value(state);
+  EXPECT_TRUE(value.has_value()) << (value ? "" : value.error());
+  return value ? *value : std::nullopt;
+}
+
 TEST(Iteration, SkipsThenEnds) {
   const RRuleSet set = set_of(kBerlinDaily);
   Result<IterationState> state = start_iteration(set, 2);
   ASSERT_TRUE(state.has_value());
   std::vector<std::string> seen;
-  while (const std::optional<DateTime> value = next_value(*state)) {
+  while (const std::optional<DateTime> value = next_of(*state)) {
     seen.push_back(format_datetime(*value));
   }
   EXPECT_EQ(seen,
             (std::vector<std::string>{"20240103T090000", "20240104T090000", "20240105T090000"}));
-  EXPECT_FALSE(next_value(*state).has_value());
+  EXPECT_FALSE(next_of(*state).has_value());
 
   for (int32_t skip : {5, 6, INT32_MAX}) {
     Result<IterationState> past = start_iteration(set, skip);
     ASSERT_TRUE(past.has_value());
-    EXPECT_FALSE(next_value(*past).has_value()) << skip;
-    EXPECT_FALSE(next_value(*past).has_value()) << skip;
+    EXPECT_FALSE(next_of(*past).has_value()) << skip;
+    EXPECT_FALSE(next_of(*past).has_value()) << skip;
   }
 
   // The state works on the set as it was: changing the set afterwards changes nothing.
@@ -267,7 +323,7 @@ TEST(Iteration, SkipsThenEnds) {
   Result<IterationState> early = start_iteration(changing, std::nullopt);
   ASSERT_TRUE(early.has_value());
   changing.rrules.clear();
-  EXPECT_TRUE(next_value(*early).has_value());
+  EXPECT_TRUE(next_of(*early).has_value());
 }
 
 }  // namespace

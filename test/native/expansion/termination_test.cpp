@@ -82,6 +82,24 @@ TEST(Termination, EndsAtTheLastSupportedYear) {
   }
 }
 
+// A fine rule whose allowed days and times of day never meet on its steps: 65443 s is a
+// whole number of weeks' worth of days apart each time 05:00:00 comes round, so it always
+// falls on the start's weekday, a Tuesday. No cycle proves that quickly, so the search stops
+// at its budget, and says so: the rule fails, it does not end.
+TEST(Termination, ASearchPastItsBudgetFailsInsteadOfEnding) {
+  const Result<EngineRule> r =
+      testing::engine_rule("FREQ=SECONDLY;INTERVAL=65443;BYDAY=MO;BYHOUR=5;BYMINUTE=0;BYSECOND=0",
+                           "20240102T000000", "UTC");
+  ASSERT_TRUE(r);
+  RuleIterator it(*r);
+  EXPECT_EQ(it.next(), std::nullopt);
+  EXPECT_TRUE(it.failed());
+  SetIterator set(r->start, {*r}, {}, {}, {});
+  EXPECT_EQ(set.next(), std::nullopt);
+  EXPECT_NE(set.failure().find("examined more than"), std::string::npos) << set.failure();
+}
+
+// An endless rule minus the same endless rule is proven empty and ends at once.
 TEST(Termination, ExcludedForeverEndsTheSet) {
   const Result<EngineRule> rule = testing::engine_rule("FREQ=MINUTELY", "20240101T000000", "UTC");
   ASSERT_TRUE(rule);
@@ -100,9 +118,9 @@ TEST(Termination, ExcludedForeverEndsTheSet) {
 }
 
 TEST(Termination, BoundedRulesOutliveLongExclusions) {
-  // More minutes in a row (two years) are excluded than the budget for endless rules, and
-  // the rule's last occurrences after them are still delivered, as COUNT requires.
-  const uint32_t excluded = static_cast<uint32_t>(kExcludedBudget) + 1000;
+  // Two years of minutes in a row are excluded, and the rule's last occurrences after them
+  // are still delivered, as COUNT requires.
+  const uint32_t excluded = (uint32_t{1} << 20) + 1000;
   const std::string count = std::to_string(excluded + 3);
   const Result<EngineRule> rule =
       testing::engine_rule("FREQ=MINUTELY;COUNT=" + count, "20240101T000000", "UTC");

@@ -1,0 +1,38 @@
+// Coverage: what an EXRULE provably removes from a rule, read from the two patterns alone.
+//
+// Every rule of a set starts at the set's start and resolves wall times to instants the same
+// way, so an EXRULE whose candidate wall times include every candidate wall time of a rule
+// (from some wall time on) excludes each such occurrence of the rule, up to the EXRULE's own
+// end. Knowing that lets the rule skip a run of excluded occurrences by period arithmetic,
+// or stop at once, instead of producing and discarding them one by one.
+//
+// Two patterns are recognised, both exact:
+//   - the same pattern (frequency, interval, week start, every list after defaults): the two
+//     rules have the same candidates, so the EXRULE removes the rule's occurrences up to its
+//     UNTIL; with COUNT, when the rule's own COUNT is no larger, likewise;
+//   - an EXRULE without COUNT, BYSETPOS or day filters of its own (or with exactly the rule's
+//     day filters) that steps every hour, minute or second (interval 1) and admits every hour,
+//     minute and second the rule uses: a plain FREQ=SECONDLY admits every candidate of any
+//     rule. Its candidates are every wall time from its first period on that pass its filters.
+//
+//   rule FREQ=DAILY, exrule FREQ=SECONDLY         -> {first second of the start, forever}
+//   rule FREQ=MINUTELY, exrule FREQ=MINUTELY;UNTIL=u -> {every wall time, through u}
+//   rule FREQ=DAILY;BYHOUR=9, exrule FREQ=HOURLY;BYHOUR=10 -> nothing known
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "lib/expansion/engine_rule.h"
+
+namespace vorelane::expansion {
+
+struct Coverage {
+  int64_t from_wall;        // candidates at this wall time or later (INT64_MIN: all) ...
+  int64_t through_instant;  // ... that land at or before this instant (INT64_MAX: all) are
+                            // occurrences of the EXRULE
+};
+
+std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrule);
+
+}  // namespace vorelane::expansion

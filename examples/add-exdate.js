@@ -7,7 +7,7 @@
 // needs DATE-TIME exdates, a DATE start DATE exdates; a floating exdate is read in its own
 // TZID, or else in the set's zone.
 const { ExDate, RRuleSet } = require('..');
-const { join, split, toISO, toUTC } = require('./tuples.js');
+const { isFloating, join, split, toISO, toUTC } = require('./tuples.js');
 
 // The set has no getter for the VALUE parameter of its DTSTART; it shows in the printed DTSTART
 // line. Carried over, the new set prints the same DTSTART line as the old one.
@@ -18,20 +18,22 @@ function dtstartValueType(set) {
 }
 
 // A new set: the old one's contents and one more EXDATE of `values` (a date-time list, or an
-// array of tuples) in `tzid`, by default the set's zone. Floating values are then read in that
-// zone, and the printed EXDATE line names it. The constructor checks the kind of the values
-// against the start: "EXDATE value type does not match DTSTART value type".
-function withExdates(set, values, tzid = set.tzid) {
+// array of tuples). Floating values need a zone: `tzid`, by default the set's, which the
+// printed EXDATE line then names. UTC values and dates need none (and other programs refuse a
+// TZID beside a UTC value). The constructor checks the kind of the values against the start:
+// "EXDATE value type does not match DTSTART value type".
+function withExdates(set, values, tzid) {
   const list = Array.isArray(values) ? join(values) : values;
+  const zone = tzid !== undefined ? tzid : (split(list).some(isFloating) ? set.tzid : null);
   return new RRuleSet(set.dtstart, set.tzid, dtstartValueType(set), set.rrules, set.exrules,
-    [...set.exdates, new ExDate(list, tzid)], set.rdates);
+    [...set.exdates, new ExDate(list, zone)], set.rdates);
 }
 
 // Excludes occurrences as the set returned them. An occurrence's offset is ignored on input,
 // so its wall time would be read in the set's zone: wrong for an RDATE given in another zone.
 // As UTC, the instant is exact whatever the zone.
 function withoutOccurrences(set, occurrences) {
-  return withExdates(set, occurrences.map(toUTC), null);
+  return withExdates(set, occurrences.map(toUTC));
 }
 
 // The same through text: the document reader applies the kind rules and throws.

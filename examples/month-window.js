@@ -10,15 +10,12 @@ const { date, split, toISO } = require('./tuples.js');
 
 // The occurrences in [from, to): at or after `from`, before `to`. Months, weeks and days
 // that follow each other then share no occurrence and lose none. between() has one flag for
-// both bounds, so the occurrence exactly at `from` (at most one: each instant occurs once)
-// is asked for separately.
+// both bounds, so take both and drop the occurrence at exactly `to`, if there is one: it is
+// the last of the closed window (each instant occurs once).
 function windowOf(set, from, to) {
-  const atFrom = set.between(from, from, true);
-  const inside = set.between(from, to, false);
-  const out = new Int32Array(atFrom.length + inside.length);
-  out.set(atFrom);
-  out.set(inside, atFrom.length);
-  return out;
+  const closed = set.between(from, to, true);
+  const atTo = set.between(to, to, true);
+  return atTo.length > 0 && closed.length > 0 ? closed.slice(0, -7) : closed;
 }
 
 // A DATE bound is read as local midnight in the set's zone, which is what a month is; were

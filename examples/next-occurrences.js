@@ -15,8 +15,8 @@ const { DAY_MS, fromDate, split, toDate, toISO } = require('./tuples.js');
 // from the start (a minutely rule started years ago: millions); only a rule with COUNT makes
 // both count from the start. But between() needs an upper bound, so the window starts at a
 // week and grows until it holds enough occurrences. A set that has ended gives fewer than
-// `count`, once the window reaches `horizonDays`.
-function nextOccurrences(set, now, count = 5, { inclusive = false, horizonDays = 400 * 366 } = {}) {
+// `count`, once the window reaches `horizonDays` (by default 400 years).
+function nextOccurrences(set, now, count = 5, { inclusive = false, horizonDays = 146400 } = {}) {
   const after = fromDate(now); // UTC: compared as an instant, whatever the set's zone
   for (let days = 7; ; days *= 8) {
     const before = fromDate(new Date(now.getTime() + Math.min(days, horizonDays) * DAY_MS));

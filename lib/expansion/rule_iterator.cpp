@@ -179,14 +179,6 @@ RuleIterator::RuleIterator(const EngineRule& rule)
       resolver_(rule.start.zone),
       min_instant_(rule.start.instant) {
   compile(rule);
-  // The most candidates one chunk can hold, so that the buffer never grows while expanding.
-  static constexpr uint64_t kMaxDays[7] = {366, 31, 7, 1, 1, 1, 1};
-  const uint64_t per_period = set_positions_.empty()
-                                  ? kMaxDays[static_cast<int>(freq_)] * pnh_ * pnm_ * pns_
-                                  : set_positions_.size();
-  buffer_.reserve(2 * static_cast<size_t>(std::min<uint64_t>(kChunk, per_period)) + kRunAhead);
-  selected_.reserve(set_positions_.size());
-  selection_.reserve(set_positions_.size());
   if (rule.interval == 0 || (remaining_ && *remaining_ == 0)) ended_ = true;
   if (!ended_ && is_fine(freq_) && !reachable_time_exists()) ended_ = true;
   one_per_day_ = freq_ == Frequency::Daily && !any_day_filter_ && set_positions_.empty() &&
@@ -343,6 +335,7 @@ void RuleIterator::load_year(int64_t year) {
     return;
   }
   build_year_mask(year, len, jan1_weekday);
+  if (shape_masks_.empty()) shape_masks_.resize(28);
   shape_masks_[shape] = mask_;
   shapes_built_ |= 1u << shape;
 }
@@ -790,6 +783,10 @@ void RuleIterator::run_days() {
 
 // Resolves candidates until some waiting one is known to come next; false once none is left.
 bool RuleIterator::refill() {
+  if (days_.empty()) {
+    static constexpr size_t kMaxDays[7] = {366, 31, 7, 1, 1, 1, 1};  // days of one period
+    days_.resize(kMaxDays[static_cast<int>(freq_)]);
+  }
   buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(buffer_pos_));
   buffer_pos_ = 0;
   run_limit_ = std::min(run_limit_ * 2, kRunAhead);
@@ -861,7 +858,8 @@ std::size_t RuleIterator::memory_bytes() const {
   return sizeof(*this) + nth_.capacity() * sizeof(NWeekday) +
          set_positions_.capacity() * sizeof(int32_t) +
          (selected_.capacity() + selection_.capacity()) * sizeof(uint64_t) +
-         buffer_.capacity() * sizeof(Occurrence) + resolver_.memory_bytes();
+         buffer_.capacity() * sizeof(Occurrence) + days_.capacity() * sizeof(int64_t) +
+         shape_masks_.capacity() * sizeof(shape_masks_[0]) + resolver_.memory_bytes();
 }
 
 void RuleIterator::seek(int64_t instant) {

@@ -33,8 +33,10 @@
 // the first occurrence at or after t; the occurrences delivered afterwards are exactly those
 // of a scan from the start that are at or after t.
 //
-// Nothing is allocated per occurrence: buffers are sized when the iterator is built (the
-// waiting buffer grows past that only around a transition, and keeps its capacity).
+// Nothing is allocated per occurrence: buffers grow to what the rule needs during its first
+// periods (a few dozen candidates, more around a transition or for a period with many) and
+// keep their capacity. An iterator that has produced nothing holds under a kilobyte, so a
+// set of many rules costs little until its rules are expanded.
 #pragma once
 
 #include <array>
@@ -186,13 +188,14 @@ class RuleIterator {
   int64_t mask_first_day_ = 0;      // day number of 1 January
   uint32_t mask_length_ = 0;        // 365 or 366
   std::array<uint64_t, 6> mask_{};  // bit i: day i of the year (from 0) passes
-  // Masks by year shape (see load_year); bit i of shapes_built_: shape_masks_[i] is built.
-  std::array<std::array<uint64_t, 6>, 28> shape_masks_;
+  // Masks by year shape (see load_year), 28 once the first is built; bit i of shapes_built_:
+  // shape_masks_[i] is built.
+  std::vector<std::array<uint64_t, 6>> shape_masks_;
   uint32_t shapes_built_ = 0;
 
   // The current period.
-  int64_t k_ = 0;  // next period index to examine
-  std::array<int64_t, 366> days_{};
+  int64_t k_ = 0;              // next period index to examine
+  std::vector<int64_t> days_;  // candidate days of the period; sized on the first refill
   uint32_t nd_ = 0;
   const uint8_t* ph_ = nullptr;
   const uint8_t* pm_ = nullptr;

@@ -1,6 +1,9 @@
 #include "lib/expansion/exclusion.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lib/common/civil.h"
@@ -38,7 +41,111 @@ bool admits(const std::vector<T>& exrule_values, const std::vector<T>& rule_valu
                        rule_values.end());
 }
 
+// Everything same_pattern compares, as text: equal keys, equal patterns.
+std::string pattern_key(const EngineRule& r) {
+  std::string key;
+  const auto put = [&key](int64_t v) {
+    key += std::to_string(v);
+    key += ',';
+  };
+  const auto list = [&](const auto& values) {
+    for (const auto& v : values) put(v);
+    key += ';';
+  };
+  put(static_cast<int64_t>(r.frequency));
+  put(r.interval);
+  put(static_cast<int64_t>(r.week_start));
+  put(r.start_wall);
+  put(r.start.instant);
+  list(r.months);
+  list(r.month_days);
+  list(r.year_days);
+  list(r.week_numbers);
+  for (const NWeekday& w : r.weekdays) {
+    put(static_cast<int64_t>(w.weekday));
+    put(w.n ? *w.n : INT64_MIN);
+  }
+  key += ';';
+  list(r.hours);
+  list(r.minutes);
+  list(r.seconds);
+  list(r.set_positions);
+  return key;
+}
+
+bool better(const Coverage& a, const std::optional<Coverage>& b) {
+  return !b || a.through_instant > b->through_instant ||
+         (a.through_instant == b->through_instant && a.from_wall < b->from_wall);
+}
+
+// EXRULEs that may cover rules of other patterns: fine, every unit, no COUNT or BYSETPOS.
+bool may_cover_others(const EngineRule& x) {
+  return x.frequency >= Frequency::Hourly && x.interval == 1 && !x.count && x.set_positions.empty();
+}
+
 }  // namespace
+
+std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& rules,
+                                               const std::vector<EngineRule>& exrules) {
+  std::vector<std::optional<Coverage>> out(rules.size());
+  if (exrules.empty()) return out;
+
+  // Same pattern: per key, the furthest UNTIL of EXRULEs without COUNT, and the EXRULEs with
+  // COUNT by descending COUNT with the furthest UNTIL among those counting at least as far.
+  struct SamePattern {
+    std::optional<int64_t> uncounted;                   // furthest UNTIL (INT64_MAX: none)
+    std::vector<std::pair<uint32_t, int64_t>> counted;  // (count, furthest until so far)
+  };
+  std::unordered_map<std::string, SamePattern> by_pattern;
+  std::vector<const EngineRule*> others;
+  for (const EngineRule& x : exrules) {
+    if (x.interval == 0 || (x.count && *x.count == 0)) continue;
+    SamePattern& same = by_pattern[pattern_key(x)];
+    const int64_t through = x.until.value_or(INT64_MAX);
+    if (!x.count) {
+      same.uncounted = std::max(same.uncounted.value_or(INT64_MIN), through);
+    } else {
+      same.counted.emplace_back(*x.count, through);
+    }
+    if (may_cover_others(x)) others.push_back(&x);
+  }
+  for (auto& [key, same] : by_pattern) {
+    std::sort(same.counted.begin(), same.counted.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 1; i < same.counted.size(); ++i)
+      same.counted[i].second = std::max(same.counted[i].second, same.counted[i - 1].second);
+  }
+  // Those reaching furthest first; only a few are tried against each rule.
+  std::stable_sort(others.begin(), others.end(), [](const EngineRule* a, const EngineRule* b) {
+    return a->until.value_or(INT64_MAX) > b->until.value_or(INT64_MAX);
+  });
+  if (others.size() > kCoveringCandidates) others.resize(kCoveringCandidates);
+
+  for (size_t i = 0; i < rules.size(); ++i) {
+    const EngineRule& r = rules[i];
+    std::optional<Coverage>& best = out[i];
+    const auto found = by_pattern.find(pattern_key(r));
+    if (found != by_pattern.end()) {
+      const SamePattern& same = found->second;
+      if (same.uncounted) best = Coverage{INT64_MIN, *same.uncounted};
+      if (r.count) {
+        // The EXRULEs counting at least as far as the rule: a prefix of the descending list.
+        const auto end = std::partition_point(
+            same.counted.begin(), same.counted.end(),
+            [&r](const std::pair<uint32_t, int64_t>& c) { return c.first >= *r.count; });
+        if (end != same.counted.begin()) {
+          const Coverage c{INT64_MIN, (end - 1)->second};
+          if (better(c, best)) best = c;
+        }
+      }
+    }
+    for (const EngineRule* x : others) {
+      const std::optional<Coverage> c = coverage(r, *x);
+      if (c && better(*c, best)) best = c;
+    }
+  }
+  return out;
+}
 
 std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrule) {
   if (exrule.interval == 0 || (exrule.count && *exrule.count == 0)) return std::nullopt;

@@ -20,8 +20,10 @@
 //   rule FREQ=DAILY;BYHOUR=9, exrule FREQ=HOURLY;BYHOUR=10 -> nothing known
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "lib/expansion/engine_rule.h"
 
@@ -34,5 +36,14 @@ struct Coverage {
 };
 
 std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrule);
+
+// For each rule, the most the EXRULEs are proven to remove: everything from the earliest wall
+// time when some EXRULE removes all that follows, else the run that reaches furthest. Time is
+// linear in the rules and EXRULEs (times a logarithm): EXRULEs of a rule's own pattern are
+// looked up by pattern, and of the others only the kCoveringCandidates reaching furthest are
+// tried against every rule. Trying fewer proves less, never anything false.
+inline constexpr std::size_t kCoveringCandidates = 16;
+std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& rules,
+                                               const std::vector<EngineRule>& exrules);
 
 }  // namespace vorelane::expansion

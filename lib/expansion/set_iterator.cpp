@@ -27,21 +27,6 @@ std::string search_budget_message() {
          std::to_string(kSearchBudget) + " positions";
 }
 
-// The most an EXRULE is proven to remove from `rule`: everything from the earliest wall time
-// if some EXRULE removes all that follows, else the run reaching furthest.
-std::optional<Coverage> best_coverage(const EngineRule& rule,
-                                      const std::vector<EngineRule>& exrules) {
-  std::optional<Coverage> best;
-  for (const EngineRule& exrule : exrules) {
-    const std::optional<Coverage> c = coverage(rule, exrule);
-    if (!c) continue;
-    if (!best || c->through_instant > best->through_instant ||
-        (c->through_instant == best->through_instant && c->from_wall < best->from_wall))
-      best = c;
-  }
-  return best;
-}
-
 }  // namespace
 
 SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRule>& rules,
@@ -49,15 +34,15 @@ SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRul
                          std::vector<ZonedDateTime> exdates)
     : zone_(start.zone), rdates_(std::move(rdates)) {
   rules_.reserve(rules.size());
-  for (const EngineRule& r : rules) {
-    rules_.emplace_back(r);
-    if (const std::optional<Coverage> c = best_coverage(r, exrules))
-      rules_.back().cover(c->from_wall, c->through_instant);
+  const std::vector<std::optional<Coverage>> covered = coverages(rules, exrules);
+  for (size_t i = 0; i < rules.size(); ++i) {
+    rules_.emplace_back(rules[i]);
+    if (covered[i]) rules_.back().cover(covered[i]->from_wall, covered[i]->through_instant);
   }
   rule_heads_.resize(rules_.size(), Occurrence{0, 0});
   exrules_.reserve(exrules.size());
   for (const EngineRule& r : exrules) exrules_.emplace_back(r);
-  exrule_heads_.resize(exrules_.size());
+  exrule_heap_.reserve(exrules_.size());
   std::stable_sort(
       rdates_.begin(), rdates_.end(),
       [](const ZonedDateTime& a, const ZonedDateTime& b) { return a.instant < b.instant; });
@@ -71,8 +56,7 @@ std::size_t SetIterator::memory_bytes() const {
   std::size_t bytes = sizeof(*this);
   for (const RuleIterator& r : rules_) bytes += r.memory_bytes();
   for (const RuleIterator& r : exrules_) bytes += r.memory_bytes();
-  bytes += rule_heads_.capacity() * sizeof(Occurrence) +
-           exrule_heads_.capacity() * sizeof(std::optional<Occurrence>) +
+  bytes += rule_heads_.capacity() * sizeof(Occurrence) + exrule_heap_.capacity() * sizeof(Head) +
            rdates_.capacity() * sizeof(ZonedDateTime) + exdates_.capacity() * sizeof(int64_t) +
            heap_.capacity() * sizeof(Head) + failure_.capacity();
   return bytes;
@@ -112,22 +96,33 @@ bool SetIterator::push_head(uint32_t stream) {
 bool SetIterator::excluded(int64_t instant, uint64_t& work) {
   while (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] < instant) ++exdate_pos_;
   if (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] == instant) return true;
-  bool hit = false;
-  for (size_t j = 0; j < exrules_.size(); ++j) {
-    std::optional<Occurrence>& head = exrule_heads_[j];
-    int steps = 0;
-    while (head && head->instant < instant) {
-      if (++steps > kStepsBeforeSeek && !exrules_[j].has_count()) exrules_[j].seek(instant);
-      head = exrules_[j].next();
+  const auto cmp = [](const Head& a, const Head& b) { return later(a, b); };
+  while (!exrule_heap_.empty() && exrule_heap_.front().instant < instant) {
+    std::pop_heap(exrule_heap_.begin(), exrule_heap_.end(), cmp);
+    const uint32_t j = exrule_heap_.back().stream;
+    exrule_heap_.pop_back();
+    RuleIterator& exrule = exrules_[j];
+    std::optional<Occurrence> head;
+    for (int steps = 1;; ++steps) {
+      if (steps > kStepsBeforeSeek && !exrule.has_count()) exrule.seek(instant);
+      head = exrule.next();
       if (++work > kExclusionBudget) {
         failure_ = exclusion_budget_message();
         return false;
       }
+      if (!head || head->instant >= instant) break;
     }
-    if (!head && exrules_[j].failed()) failure_ = search_budget_message();
-    hit = hit || (head && head->instant == instant);
+    if (!head) {
+      if (exrule.failed()) {
+        failure_ = search_budget_message();
+        return false;
+      }
+      continue;  // ended: excludes nothing more
+    }
+    exrule_heap_.push_back(Head{head->instant, j});
+    std::push_heap(exrule_heap_.begin(), exrule_heap_.end(), cmp);
   }
-  return hit;
+  return !exrule_heap_.empty() && exrule_heap_.front().instant == instant;
 }
 
 std::optional<ZonedDateTime> SetIterator::fail(std::string message) {
@@ -144,10 +139,15 @@ std::optional<ZonedDateTime> SetIterator::next() {
     started_ = true;
     for (uint32_t i = 0; i <= rules_.size(); ++i)
       if (!push_head(i)) return fail(search_budget_message());
-    for (size_t j = 0; j < exrules_.size(); ++j) {
-      exrule_heads_[j] = exrules_[j].next();
-      if (!exrule_heads_[j] && exrules_[j].failed()) return fail(search_budget_message());
+    for (uint32_t j = 0; j < exrules_.size(); ++j) {
+      const std::optional<Occurrence> head = exrules_[j].next();
+      if (head) {
+        exrule_heap_.push_back(Head{head->instant, j});
+      } else if (exrules_[j].failed()) {
+        return fail(search_budget_message());
+      }
     }
+    std::make_heap(exrule_heap_.begin(), exrule_heap_.end(), cmp);
   }
   const uint32_t rdate_stream = static_cast<uint32_t>(rules_.size());
   uint64_t work = 0;  // excluded candidates and EXRULE steps since the last delivery

@@ -75,7 +75,9 @@ class SetIterator {
   std::vector<RuleIterator> rules_;
   std::vector<Occurrence> rule_heads_;  // the pending occurrence of each rule stream
   std::vector<RuleIterator> exrules_;
-  std::vector<std::optional<Occurrence>> exrule_heads_;
+  // The pending occurrence of each EXRULE that has not ended, as a min-heap on instant: only
+  // EXRULEs behind the candidate are advanced, so a candidate costs O(log EXRULEs).
+  std::vector<Head> exrule_heap_;
   std::vector<ZonedDateTime> rdates_;  // ascending by instant
   size_t rdate_pos_ = 0;
   std::vector<int64_t> exdates_;  // ascending

@@ -27,8 +27,8 @@ constexpr std::array<Field, 6> kFields = {{
     {13, 15, "Can not extract second from: ", "Invalid second: "},
 }};
 
-constexpr int64_t kMinYear = -262143;
-constexpr int64_t kMaxYear = 262142;
+using civil::kMaxYear;
+using civil::kMinYear;
 constexpr int64_t kMinLocal = civil::seconds_from_civil(kMinYear, 1, 1, 0, 0, 0);
 constexpr int64_t kMaxLocal = civil::seconds_from_civil(kMaxYear, 12, 31, 23, 59, 59);
 

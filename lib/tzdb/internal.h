@@ -16,6 +16,13 @@ namespace vorelane::tzdb::detail {
 
 inline constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
 inline constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
+
+// a + b, or the end of time on that side when it overflows.
+inline int64_t saturating_add(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxTime : kMinTime;
+  return sum;
+}
 // Largest |UTC offset| the reader accepts, in seconds (25:59:59; RFC 8536 suggests it).
 inline constexpr int32_t kMaxOffset = 93599;
 

@@ -124,13 +124,7 @@ std::optional<int32_t> east_offset(TzParser& parser) {
 }
 
 // Seconds in 400 Gregorian years, the period of every POSIX rule.
-constexpr int64_t kCycle = 146097 * civil::kSecondsPerDay;
-
-int64_t saturating_add(int64_t a, int64_t b) {
-  int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxTime : kMinTime;
-  return sum;
-}
+constexpr int64_t kCycle = civil::kDaysPer400Years * civil::kSecondsPerDay;
 
 struct Event {
   int64_t at;     // UTC instant, in the reduced frame

@@ -26,12 +26,6 @@ int64_t saturating_sub(int64_t a, int64_t b) {
   return out;
 }
 
-int64_t saturating_add(int64_t a, int64_t b) {
-  int64_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) return b > 0 ? kMaxTime : kMinTime;
-  return out;
-}
-
 }  // namespace
 
 Span ZoneData::span_at(int64_t utc) const {

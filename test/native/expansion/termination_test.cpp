@@ -152,7 +152,7 @@ namespace {
 // Starts at both ends of the supported years: every frequency, sparse filters and huge
 // intervals end quietly (nothing wraps, nothing past year 262142 is formed).
 TEST(Termination, EdgesOfTheSupportedYears) {
-  constexpr int64_t kLastSecond = civil::seconds_from_civil(kMaxYear, 12, 31, 23, 59, 59);
+  constexpr int64_t kLastSecond = civil::seconds_from_civil(civil::kMaxYear, 12, 31, 23, 59, 59);
   struct Edge {
     DateTime start;
     const char* zone;
@@ -206,7 +206,7 @@ TEST(Termination, EdgesOfTheSupportedYears) {
           EXPECT_GE(o->instant, start->instant);
           const int64_t year =
               civil::civil_from_days(civil::floor_div(o->instant + o->offset, 86400)).year;
-          EXPECT_LE(year, kMaxYear) << testing::wall_text(*o);
+          EXPECT_LE(year, civil::kMaxYear) << testing::wall_text(*o);
           last = o->instant;
         }
         // From the last day, little is left: the start, or COUNT=3 seconds.

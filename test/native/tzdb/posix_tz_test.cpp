@@ -17,7 +17,7 @@
 namespace vorelane::tzdb::detail {
 namespace {
 
-constexpr int64_t kCycle = 146097 * civil::kSecondsPerDay;
+constexpr int64_t kCycle = civil::kDaysPer400Years * civil::kSecondsPerDay;
 
 constexpr int64_t at(int64_t y, uint32_t mo, uint32_t d, int64_t h = 0, int64_t mi = 0,
                      int64_t s = 0) {

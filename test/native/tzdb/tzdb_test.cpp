@@ -189,7 +189,7 @@ TEST(tzdb_hard_zones, Transitions) {
 // Berlin changes zoneinfo puts at 2142-03-25T01:00Z and 2142-10-28T01:00Z; 400-year cycles
 // repeat dates and weekdays exactly. Year -262143 is before Berlin's first transition.
 TEST(tzdb_hard_zones, FarYears) {
-  constexpr int64_t kCycle = 146097 * civil::kSecondsPerDay;
+  constexpr int64_t kCycle = civil::kDaysPer400Years * civil::kSecondsPerDay;
   const Zone berlin = zone("Europe/Berlin");
   const int64_t start = at(262142, 3, 25, 1);
   const int64_t end = at(262142, 10, 28, 1);

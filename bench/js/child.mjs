@@ -56,7 +56,7 @@ try {
   if (mode === 'smoke' || w.heavy) {
     samples.push(first);
   } else if (first > 1) {
-    samples.push(timed()[0]); // a slow call: one more, timed warm
+    samples.push(first); // a slow call: warming up is lost in it
   } else {
     const warmEnd = now() + 0.3;
     while (now() < warmEnd) timed();

@@ -46,7 +46,7 @@ function tables(data) {
   const notes = [];
   const out = [];
   out.push(`Measured ${m.date} on ${m.cpu} (${m.cores} cores, ${m.memory}, ${m.os}), Node ` +
-    `${m.node}; vorelane ${m.vorelane} at ${m.commit}; rrule ${m.versions.rrule}, ` +
+    `${m.node}; vorelane ${m.vorelane} at ${m.commit}${m.engine ? ` (lib/ as of ${m.engine})` : ''}; rrule ${m.versions.rrule}, ` +
     `rrule-temporal ${m.versions['rrule-temporal']}, ical.js ${m.versions['ical.js']}. ` +
     `${data.runs} interleaved runs${data.cpu !== null ? `, every process pinned to core ${data.cpu}` : ''}; ` +
     `${Math.round(data.seconds)} s in all. Reproduce: \`${data.command}\`.`);

@@ -12,7 +12,8 @@
 //   npm run bench:js                       full run, writes docs/benchmarks.md and docs/bench/
 //   npm run bench:js -- --smoke            tiny sizes, one run, agreement only (CI)
 //   options: --runs N  --only id,id  --libs a,b  --cpu N | --no-pin  --no-heavy  --no-write
-//            --timeout S  --bound PATH  --json FILE
+//            --timeout S  --max-call S  --bound PATH  --json FILE
+//   node bench/js/rivals.js --report FILE   render docs/ again from saved figures
 //
 // Exit status 1 when a library fails where it should not, or when results differ in a way
 // workloads.js does not expect (see EXPECTED_DIFFERENCES below).
@@ -39,7 +40,7 @@ const EXPECTED_DIFFERENCES = {
 function parseArgs(argv) {
   const o = {
     smoke: false, runs: null, only: null, libs: null, cpu: 'auto', heavy: true, write: null,
-    timeout: null, bound: null, json: null,
+    timeout: null, bound: null, json: null, maxCall: 20,
   };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -58,7 +59,9 @@ function parseArgs(argv) {
     else if (a === '--write') o.write = true;
     else if (a === '--timeout') o.timeout = Number(value());
     else if (a === '--bound') o.bound = value();
+    else if (a === '--max-call') o.maxCall = Number(value());
     else if (a === '--json') o.json = value();
+    else if (a === '--report') o.report = value();
     else throw new Error(`unknown option ${a}`);
   }
   if (o.runs === null) o.runs = o.smoke ? 1 : 5;
@@ -197,6 +200,7 @@ function machine() {
     vorelane: require(path.join(root, 'package.json')).version,
     commit: git(['rev-parse', '--short', 'HEAD']) + (git(['status', '--porcelain', '--',
       'lib', 'index.js']) ? ' (modified)' : ''),
+    engine: git(['log', '-1', '--format=%h', '--', 'lib', 'index.js']),
     versions,
     date: new Date().toISOString().slice(0, 10),
   };
@@ -204,6 +208,13 @@ function machine() {
 
 function main() {
   const o = parseArgs(process.argv.slice(2));
+  if (o.report) {
+    // Only render the docs again from figures saved with --json (or docs/bench/results.json).
+    const data = JSON.parse(fs.readFileSync(o.report, 'utf8'));
+    const written = writeReport(root, data);
+    console.log(`wrote ${written.map((f) => path.relative(root, f)).join(', ')}`);
+    return;
+  }
   const mode = o.smoke ? 'smoke' : 'full';
   const started = Date.now();
   let list = workloads.filter((w) => (!o.only || o.only.includes(w.id)));
@@ -223,6 +234,7 @@ function main() {
   const results = {};
   const firsts = {}; // the first run's full output per workload and library (with keys)
   const failures = [];
+  const givenUp = new Set(); // workload/library pairs that timed out: not run again
   for (let run = 0; run < o.runs; run++) {
     for (const [wi, w] of list.entries()) {
       if (w.heavy && run > 0) continue;
@@ -234,6 +246,7 @@ function main() {
       results[w.id] ??= {};
       firsts[w.id] ??= {};
       for (const lib of turn) {
+        if (givenUp.has(`${w.id}/${lib}`)) continue;
         let r;
         if (lib === 'bound') {
           const args = w.query.kind === 'all' ? ['--doc', documentOf(w, mode)] : [];
@@ -244,6 +257,8 @@ function main() {
           if (run === 0) args.push('--keys');
           r = runChild(process.execPath, args, o, cpu);
         }
+        // Too slow to repeat: one run's ratio has to do.
+        if (r.timeout || (r.samples && median(r.samples) > o.maxCall)) givenUp.add(`${w.id}/${lib}`);
         (results[w.id][lib] ??= []).push({ run, ...r, keys: undefined });
         if (run === 0) firsts[w.id][lib] = r;
       }
@@ -280,9 +295,10 @@ function main() {
   if (failures.length) {
     console.log(`\nFAILED:\n  ${failures.join('\n  ')}`);
     process.exitCode = 1;
-  } else {
-    console.log('agreement: every difference is an expected one');
   }
+  // One check per workload: it passes when nothing above was recorded against it.
+  const failed = new Set(failures.map((f) => f.slice(0, f.indexOf(':'))));
+  console.log(`agreement: ${list.length - failed.size} passed, ${failed.size} failed`);
 }
 
 function commandLine(o) {

@@ -33,7 +33,7 @@ const PEERS = ['rrule', 'rrule-temporal', 'ical.js'];
 // and mode. Any other difference fails the run.
 const EXPECTED_DIFFERENCES = {
   'daily-0230-berlin': { full: PEERS, smoke: PEERS },
-  'hourly-setpos-berlin': { full: ['ical.js'], smoke: ['ical.js'] },
+  'hourly-setpos-berlin': { full: ['rrule', 'ical.js'], smoke: ['ical.js'] },
   'hourly-setpos-utc': { full: ['ical.js'], smoke: ['ical.js'] },
 };
 

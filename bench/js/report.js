@@ -142,7 +142,7 @@ function svg(data) {
   if (!values.length) values.push(1);
   const lo = 10 ** Math.floor(Math.log10(Math.min(1, ...values)));
   const hi = 10 ** Math.ceil(Math.log10(Math.max(1, ...values)));
-  const labelW = 330;
+  const labelW = 370;
   const plotW = 560;
   const barH = 11;
   const rowH = libs.length * barH + 14;
@@ -152,7 +152,7 @@ function svg(data) {
   const x = (v) => labelW + ((Math.log10(v) - Math.log10(lo)) / (Math.log10(hi) - Math.log10(lo))) * plotW;
   const s = [];
   s.push(`<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" ` +
-    `viewBox="0 0 ${width} ${height}" font-family="sans-serif" font-size="11">`);
+    `viewBox="0 0 ${width} ${height}" font-family="sans-serif" font-size="10.5">`);
   s.push(`<rect width="${width}" height="${height}" fill="white"/>`);
   s.push(`<text x="10" y="18" font-size="13" font-weight="bold">Time relative to vorelane ` +
     `(log scale; 1 = vorelane, left = faster, right = slower)</text>`);
@@ -166,13 +166,15 @@ function svg(data) {
     const gx = x(d).toFixed(1);
     s.push(`<line x1="${gx}" y1="${top - 6}" x2="${gx}" y2="${top + rows.length * rowH}" ` +
       `stroke="${Math.abs(d - 1) < 1e-9 ? '#000' : '#ddd'}" stroke-width="${Math.abs(d - 1) < 1e-9 ? 1.5 : 1}"/>`);
-    const label = d >= 1 ? `${d}×` : `1/${Math.round(1 / d)}`;
+    const k = Math.round(Math.log10(d));
+    const label = k === 0 ? '1×' : Math.abs(k) <= 3 ? (k > 0 ? `${d}×` : `1/${10 ** -k}`)
+      : `1e${k}${k > 0 ? '×' : ''}`;
     s.push(`<text x="${gx}" y="${top + rows.length * rowH + 14}" text-anchor="middle">${label}</text>`);
   }
   rows.forEach((row, ri) => {
     const y0 = top + ri * rowH;
     s.push(`<text x="${labelW - 8}" y="${y0 + rowH / 2 + 2}" text-anchor="end">` +
-      `${escapeXml(row.title.length > 52 ? `${row.title.slice(0, 50)}…` : row.title)}</text>`);
+      `${escapeXml(row.title.length > 56 ? `${row.title.slice(0, 55)}…` : row.title)}</text>`);
     libs.forEach((lib, li) => {
       const r = row.ratios[lib];
       const y = y0 + 6 + li * barH;

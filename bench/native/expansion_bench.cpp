@@ -34,7 +34,7 @@ using vorelane::expansion::RuleIterator;
 namespace civil = vorelane::civil;
 
 inline void write_tuple(const Occurrence& o, int32_t* out) {
-  const int64_t local = o.instant + o.offset;
+  const int64_t local = vorelane::to_local(o.instant, o.offset).value;
   const int64_t day = civil::floor_div(local, civil::kSecondsPerDay);
   const int64_t tod = local - day * civil::kSecondsPerDay;
   const civil::Date d = civil::civil_from_days(day);
@@ -95,7 +95,7 @@ void run(benchmark::State& state, const char* rule_text, const char* start, cons
   const auto expand = [&](std::vector<Occurrence>* keep) {
     auto tuples = std::make_unique_for_overwrite<int32_t[]>(limit * kTupleInts);
     RuleIterator it(*rule);
-    if (seek_to != INT64_MIN) it.seek(seek_to);
+    if (seek_to != INT64_MIN) it.seek(vorelane::UtcSeconds{seek_to});
     std::size_t n = 0;
     while (n < limit) {
       const std::optional<Occurrence> o = it.next();
@@ -192,7 +192,7 @@ void BM_LateStartFarAway(benchmark::State& s) {
     s.SkipWithError(rule.error().c_str());
     return;
   }
-  const int64_t t = civil::seconds_from_civil(2824, 6, 1, 0, 0, 0);
+  const vorelane::UtcSeconds t{civil::seconds_from_civil(2824, 6, 1, 0, 0, 0)};
   for (auto _ : s) {
     RuleIterator it(*rule);
     it.seek(t);

@@ -23,11 +23,11 @@ bool starts_as_date(const RRuleSet& set) {
 
 Result<std::vector<expansion::EngineRule>> engine_rules(const std::vector<RRule>& rules,
                                                         const ZonedDateTime& start,
-                                                        int64_t start_wall, const Zone& zone) {
+                                                        LocalSeconds start_wall, const Zone& zone) {
   std::vector<expansion::EngineRule> out;
   out.reserve(rules.size());
   for (const RRule& rule : rules) {
-    std::optional<int64_t> until;
+    std::optional<UtcSeconds> until;
     if (rule.until) {
       Result<ZonedDateTime> zoned = to_zoned(*rule.until, zone);
       if (!zoned) return unexpected(std::move(zoned).error());
@@ -74,7 +74,7 @@ Result<OccurrenceStream> prepare_occurrences(const RRuleSet& set) {
   const bool date_only = starts_as_date(set);
 
   // Rules take their defaults and first period from the start as written, not as resolved.
-  const int64_t start_wall = wall_seconds(set.dtstart);
+  const LocalSeconds start_wall = wall_seconds(set.dtstart);
   Result<std::vector<expansion::EngineRule>> rules =
       engine_rules(set.rrules, *start, start_wall, zone);
   if (!rules) return unexpected(std::move(rules).error());
@@ -136,14 +136,14 @@ Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, con
   if (!stream) return unexpected(std::move(stream).error());
 
   // Instants are whole seconds: the last one that can match.
-  const int64_t last = inclusive ? upper->instant : upper->instant - 1;
+  const UtcSeconds last = inclusive ? upper->instant : upper->instant - 1;
   if (last < lower->instant) return {};
   // Nothing before `after` can match, so the expansion may begin at the period holding it,
   // and nothing after `last`, so it ends at the first candidate past it, excluded or not.
   stream->occurrences.seek(lower->instant);
   stream->occurrences.stop_after(last);
   while (const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream)) {
-    const int64_t t = occurrence->instant;
+    const UtcSeconds t = occurrence->instant;
     if (t > last) break;
     if (inclusive ? t >= lower->instant : t > lower->instant) {
       append_tuple(occurrence_value(*stream, *occurrence), out);

@@ -135,8 +135,8 @@ std::optional<std::string> check_rule(const EngineRule& r) {
 
 }  // namespace
 
-std::string format_rfc3339(int64_t instant, int32_t offset) {
-  const int64_t local = instant + offset;
+std::string format_rfc3339(UtcSeconds instant, int32_t offset) {
+  const int64_t local = to_local(instant, offset).value;
   const int64_t days = civil::floor_div(local, civil::kSecondsPerDay);
   const int64_t tod = local - days * civil::kSecondsPerDay;  // [0, 86399]
   const civil::Date d = civil::civil_from_days(days);
@@ -158,7 +158,7 @@ std::string format_rfc3339(int64_t instant, int32_t offset) {
 }
 
 Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& start,
-                                     int64_t start_wall, std::optional<int64_t> until_utc) {
+                                     LocalSeconds start_wall, std::optional<UtcSeconds> until_utc) {
   // The model's enumerations come from outside (script values): numbers past the last
   // member are refused here rather than indexing the tables with them.
   if (static_cast<int>(rule.frequency) > static_cast<int>(Frequency::Secondly))
@@ -183,7 +183,7 @@ Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& sta
 
   // Defaults come from the start's wall time as written: a start in a gap moves, its series
   // does not (02:30 every day stays 02:30 on the days that have one).
-  const int64_t wall = start_wall;
+  const int64_t wall = start_wall.value;
   const int64_t day = civil::floor_div(wall, civil::kSecondsPerDay);
   const int64_t tod = wall - day * civil::kSecondsPerDay;
   const civil::Date date = civil::civil_from_days(day);
@@ -217,17 +217,6 @@ Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& sta
 
   if (auto message = check_rule(r)) return unexpected(validation_error(*message));
   return r;
-}
-
-Result<EngineRule> build_engine_rule_in_zone(const RRule& rule, const ZonedDateTime& start,
-                                             int64_t start_wall, const Zone& evaluation_zone) {
-  std::optional<int64_t> until;
-  if (rule.until) {
-    Result<ZonedDateTime> zoned = to_zoned(*rule.until, evaluation_zone);
-    if (!zoned) return unexpected(std::move(zoned).error());
-    until = zoned->instant;
-  }
-  return build_engine_rule(rule, start, start_wall, until);
 }
 
 }  // namespace vorelane::expansion

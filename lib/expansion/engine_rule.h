@@ -30,20 +30,20 @@
 namespace vorelane::expansion {
 
 struct EngineRule {
-  EngineRule(const ZonedDateTime& start_value, int64_t start_wall_value)
+  EngineRule(const ZonedDateTime& start_value, LocalSeconds start_wall_value)
       : start(start_value), start_wall(start_wall_value) {}
 
   Frequency frequency = Frequency::Yearly;
-  uint32_t interval = 1;          // 0: the rule yields nothing
-  std::optional<uint32_t> count;  // occurrences the rule itself generates; 0: none
-  std::optional<int64_t> until;   // UTC instant, inclusive
+  uint32_t interval = 1;            // 0: the rule yields nothing
+  std::optional<uint32_t> count;    // occurrences the rule itself generates; 0: none
+  std::optional<UtcSeconds> until;  // inclusive
   Weekday week_start = Weekday::Monday;
   ZonedDateTime start;  // where the rule starts on the time line: nothing earlier is produced
   // The start's wall time as written (local seconds), from which the defaults and the first
   // period are taken. It is start.instant + start.offset except for a start in a gap: 02:30
   // on the day Berlin skips from 02:00 to 03:00 starts the rule at 02:30, whose candidates
   // then land where every 02:30 of a gap does (03:30, the instant of the start).
-  int64_t start_wall;
+  LocalSeconds start_wall;
 
   std::vector<uint8_t> months;  // 1..12
   std::vector<int8_t> month_days;
@@ -62,15 +62,10 @@ struct EngineRule {
 // has no UNTIL; the rule's own `until` field is not read here.
 // Fails with "RRule validation error: " followed by the first failing check's message.
 Result<EngineRule> build_engine_rule(const RRule& rule, const ZonedDateTime& start,
-                                     int64_t start_wall, std::optional<int64_t> until_utc);
-
-// The same, reading the rule's UNTIL in `evaluation_zone` first (a UTC UNTIL stays UTC). A
-// failure there gives to_zoned's "Invalid datetime: " message, without the validation prefix.
-Result<EngineRule> build_engine_rule_in_zone(const RRule& rule, const ZonedDateTime& start,
-                                             int64_t start_wall, const Zone& evaluation_zone);
+                                     LocalSeconds start_wall, std::optional<UtcSeconds> until_utc);
 
 // RFC 3339 text with a numeric offset, as the UNTIL message writes instants:
-// format_rfc3339(0, 0) == "1970-01-01T00:00:00+00:00".
-std::string format_rfc3339(int64_t instant, int32_t offset);
+// format_rfc3339(UtcSeconds{0}, 0) == "1970-01-01T00:00:00+00:00".
+std::string format_rfc3339(UtcSeconds instant, int32_t offset);
 
 }  // namespace vorelane::expansion

@@ -55,8 +55,8 @@ std::string pattern_key(const EngineRule& r) {
   put(static_cast<int64_t>(r.frequency));
   put(r.interval);
   put(static_cast<int64_t>(r.week_start));
-  put(r.start_wall);
-  put(r.start.instant);
+  put(r.start_wall.value);
+  put(r.start.instant.value);
   list(r.months);
   list(r.month_days);
   list(r.year_days);
@@ -93,17 +93,17 @@ std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& ru
   // Same pattern: per key, the furthest UNTIL of EXRULEs without COUNT, and the EXRULEs with
   // COUNT by descending COUNT with the furthest UNTIL among those counting at least as far.
   struct SamePattern {
-    std::optional<int64_t> uncounted;                   // furthest UNTIL (INT64_MAX: none)
-    std::vector<std::pair<uint32_t, int64_t>> counted;  // (count, furthest until so far)
+    std::optional<UtcSeconds> uncounted;                   // furthest UNTIL (kLastInstant: none)
+    std::vector<std::pair<uint32_t, UtcSeconds>> counted;  // (count, furthest until so far)
   };
   std::unordered_map<std::string, SamePattern> by_pattern;
   std::vector<const EngineRule*> others;
   for (const EngineRule& x : exrules) {
     if (x.interval == 0 || (x.count && *x.count == 0)) continue;
     SamePattern& same = by_pattern[pattern_key(x)];
-    const int64_t through = x.until.value_or(INT64_MAX);
+    const UtcSeconds through = x.until.value_or(kLastInstant);
     if (!x.count) {
-      same.uncounted = std::max(same.uncounted.value_or(INT64_MIN), through);
+      same.uncounted = std::max(same.uncounted.value_or(UtcSeconds{INT64_MIN}), through);
     } else {
       same.counted.emplace_back(*x.count, through);
     }
@@ -117,7 +117,7 @@ std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& ru
   }
   // Those reaching furthest first; only a few are tried against each rule.
   std::stable_sort(others.begin(), others.end(), [](const EngineRule* a, const EngineRule* b) {
-    return a->until.value_or(INT64_MAX) > b->until.value_or(INT64_MAX);
+    return a->until.value_or(kLastInstant) > b->until.value_or(kLastInstant);
   });
   if (others.size() > kCoveringCandidates) others.resize(kCoveringCandidates);
 
@@ -127,14 +127,14 @@ std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& ru
     const auto found = by_pattern.find(pattern_key(r));
     if (found != by_pattern.end()) {
       const SamePattern& same = found->second;
-      if (same.uncounted) best = Coverage{INT64_MIN, *same.uncounted};
+      if (same.uncounted) best = Coverage{kEarliestWall, *same.uncounted};
       if (r.count) {
         // The EXRULEs counting at least as far as the rule: a prefix of the descending list.
         const auto end = std::partition_point(
             same.counted.begin(), same.counted.end(),
-            [&r](const std::pair<uint32_t, int64_t>& c) { return c.first >= *r.count; });
+            [&r](const std::pair<uint32_t, UtcSeconds>& c) { return c.first >= *r.count; });
         if (end != same.counted.begin()) {
-          const Coverage c{INT64_MIN, (end - 1)->second};
+          const Coverage c{kEarliestWall, (end - 1)->second};
           if (better(c, best)) best = c;
         }
       }
@@ -149,12 +149,12 @@ std::vector<std::optional<Coverage>> coverages(const std::vector<EngineRule>& ru
 
 std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrule) {
   if (exrule.interval == 0 || (exrule.count && *exrule.count == 0)) return std::nullopt;
-  const int64_t through = exrule.until.value_or(INT64_MAX);
+  const UtcSeconds through = exrule.until.value_or(kLastInstant);
   if (same_pattern(rule, exrule)) {
     // One sequence of candidates: the EXRULE removes its first COUNT occurrences up to its
     // UNTIL, which include all of the rule's when the rule stops no later.
     if (!exrule.count || (rule.count && *rule.count <= *exrule.count))
-      return Coverage{INT64_MIN, through};
+      return Coverage{kEarliestWall, through};
     return std::nullopt;
   }
   if (exrule.count || !exrule.set_positions.empty() || exrule.interval != 1) return std::nullopt;
@@ -177,7 +177,7 @@ std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrul
       !admits(exrule.seconds, rule.seconds))
     return std::nullopt;
   // Every unit from the EXRULE's first period on is one of its periods.
-  return Coverage{civil::floor_div(exrule.start_wall, unit) * unit, through};
+  return Coverage{LocalSeconds{civil::floor_div(exrule.start_wall.value, unit) * unit}, through};
 }
 
 }  // namespace vorelane::expansion

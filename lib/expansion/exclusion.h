@@ -30,10 +30,13 @@
 namespace vorelane::expansion {
 
 struct Coverage {
-  int64_t from_wall;        // candidates at this wall time or later (INT64_MIN: all) ...
-  int64_t through_instant;  // ... that land at or before this instant (INT64_MAX: all) are
-                            // occurrences of the EXRULE
+  LocalSeconds from_wall;      // candidates at this wall time or later (kEarliestWall: all)...
+  UtcSeconds through_instant;  // ... that land at or before this instant (kLastInstant: all)
+                               // are occurrences of the EXRULE
 };
+
+inline constexpr LocalSeconds kEarliestWall{INT64_MIN};
+inline constexpr UtcSeconds kLastInstant{INT64_MAX};
 
 std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrule);
 

@@ -40,7 +40,7 @@ Periods::Periods(const EngineRule& rule)
     : unit_(kFrequencyPeriods[static_cast<size_t>(rule.frequency)].unit),
       max_days_(kFrequencyPeriods[static_cast<size_t>(rule.frequency)].max_days) {
   const int64_t length = kFrequencyPeriods[static_cast<size_t>(rule.frequency)].length;
-  const int64_t wall = rule.start_wall;  // as written: the first period is the written one
+  const int64_t wall = rule.start_wall.value;  // as written: the first period is the written one
   const int64_t day = floor_div(wall, kSecondsPerDay);
   const civil::Date date = civil::civil_from_days(day);
   switch (unit_) {
@@ -67,24 +67,25 @@ Periods::Periods(const EngineRule& rule)
   cycle_ = static_cast<uint64_t>(calendar / std::gcd(calendar, step_));
 }
 
-std::optional<int64_t> Periods::start_wall(int64_t k) const {
+std::optional<LocalSeconds> Periods::start_wall(int64_t k) const {
   const int64_t i = index(k);
   switch (unit_) {
     case Unit::year:
       if (i > civil::kMaxYear) return std::nullopt;
-      return civil::days_from_civil(i, 1, 1) * kSecondsPerDay;
+      return LocalSeconds{civil::days_from_civil(i, 1, 1) * kSecondsPerDay};
     case Unit::month: {
       const int64_t year = floor_div(i, 12);
       if (year > civil::kMaxYear) return std::nullopt;
-      return civil::days_from_civil(year, static_cast<uint32_t>(i - year * 12) + 1, 1) *
-             kSecondsPerDay;
+      return LocalSeconds{
+          civil::days_from_civil(year, static_cast<uint32_t>(i - year * 12) + 1, 1) *
+          kSecondsPerDay};
     }
     case Unit::day:
       if (i > civil::kMaxDay) return std::nullopt;
-      return i * kSecondsPerDay;
+      return LocalSeconds{i * kSecondsPerDay};
     case Unit::second:
       if (i > kMaxWall) return std::nullopt;
-      return i;
+      return LocalSeconds{i};
   }
   return std::nullopt;
 }
@@ -137,7 +138,8 @@ int64_t Periods::first_reaching_day(int64_t day, int64_t year) const {
   return -floor_div(origin_ - reach, step_);  // ceil((reach - origin) / step)
 }
 
-int64_t Periods::of_wall(int64_t wall) const {
+int64_t Periods::of_wall(LocalSeconds at) const {
+  const int64_t wall = at.value;
   const int64_t day = floor_div(wall, kSecondsPerDay);
   int64_t i = wall;
   switch (unit_) {

@@ -44,11 +44,11 @@ class Periods {
 
   int64_t index(int64_t k) const { return origin_ + k * step_; }
   // Wall time at which period k begins, or nothing past the last supported day.
-  std::optional<int64_t> start_wall(int64_t k) const;
+  std::optional<LocalSeconds> start_wall(int64_t k) const;
   // The days of coarse period k, clipped to the last supported day; nothing past it.
   std::optional<DayRange> days(int64_t k) const;
   // The period whose start is the latest at or before `wall`.
-  int64_t of_wall(int64_t wall) const;
+  int64_t of_wall(LocalSeconds wall) const;
   // The first coarse period whose days reach `day` (its last day is `day` or later): no
   // period before it holds `day` or anything after. `year` is the year holding `day`.
   int64_t first_reaching_day(int64_t day, int64_t year) const;

@@ -35,7 +35,7 @@ int next_bit_above(uint64_t mask, int from) {
 
 RuleIterator::RuleIterator(const EngineRule& rule)
     : frequency_(rule.frequency),
-      until_(rule.until ? *rule.until : INT64_MAX),
+      until_(rule.until.value_or(UtcSeconds{INT64_MAX})),
       start_instant_(rule.start.instant),
       remaining_(rule.count),
       periods_(rule),
@@ -179,7 +179,7 @@ bool RuleIterator::advance_period() {
       const Step step = search_fine(k);
       if (step == Step::fail) failed_ = true;
       if (step != Step::found) return false;
-      if (periods_.index(k) >= cover_from_) {
+      if (LocalSeconds{periods_.index(k)} >= cover_from_) {
         if (apply_cover(k)) return false;
         if (next_period_ > k) continue;  // skipped ahead: search again from there
       }
@@ -192,8 +192,8 @@ bool RuleIterator::advance_period() {
   int64_t run_start = next_period_;
   for (;;) {
     if (static_cast<uint64_t>(next_period_ - run_start) > periods_.cycle()) return false;
-    if (cover_from_ != INT64_MAX) {
-      const std::optional<int64_t> wall = periods_.start_wall(next_period_);
+    if (cover_from_.value != INT64_MAX) {
+      const std::optional<LocalSeconds> wall = periods_.start_wall(next_period_);
       if (wall && *wall >= cover_from_) {
         const int64_t before = next_period_;
         if (apply_cover(next_period_)) return false;
@@ -212,27 +212,28 @@ bool RuleIterator::advance_period() {
 // rule ends. Otherwise next_period_ has moved to the first period that may hold an uncovered
 // candidate (no earlier than k), and the cover is spent.
 bool RuleIterator::apply_cover(int64_t k) {
-  if (cover_through_ == INT64_MAX) return true;
-  const int64_t resume = cover_through_ + 1;
-  cover_from_ = INT64_MAX;
+  if (cover_through_.value == INT64_MAX) return true;
+  const UtcSeconds resume = cover_through_ + 1;
+  cover_from_ = LocalSeconds{INT64_MAX};
   // As in seek: a candidate landing at `resume` or later has a wall time of at least resume
   // plus the smallest offset in force around it; every period before that one lands earlier.
-  next_period_ = std::max(k, periods_.of_wall(resume + resolver_.lowest_offset_near(resume)));
+  next_period_ =
+      std::max(k, periods_.of_wall(to_local(resume, resolver_.lowest_offset_near(resume))));
   return false;
 }
 
-void RuleIterator::cover(int64_t from_wall, int64_t through_instant) {
+void RuleIterator::cover(LocalSeconds from_wall, UtcSeconds through_instant) {
   if (ended_) return;
-  if (through_instant >= until_) through_instant = INT64_MAX;  // all that is left is covered
-  if (through_instant == INT64_MAX) {
-    if (from_wall == INT64_MIN) {
+  if (through_instant >= until_) through_instant = UtcSeconds{INT64_MAX};  // all left is covered
+  if (through_instant.value == INT64_MAX) {
+    if (from_wall.value == INT64_MIN) {
       ended_ = true;
       return;
     }
     // COUNT counts in instant order: stopping where a dropped candidate could land before a
     // kept one would let the kept one take its place in the count.
     cover_from_ = remaining_ ? resolver_.next_steady_wall(from_wall) : from_wall;
-    cover_through_ = INT64_MAX;
+    cover_through_ = UtcSeconds{INT64_MAX};
     return;
   }
   if (remaining_) return;
@@ -287,12 +288,13 @@ void RuleIterator::fill_chunk() {
   const size_t limit = held + kChunk;
   if (!set_positions_.empty()) {
     for (; next_candidate_ < selected_.size() && buffer_.size() < limit; ++next_candidate_)
-      buffer_.push_back(resolver_.resolve(wall_of_candidate(selected_[next_candidate_])));
+      buffer_.push_back(
+          resolver_.resolve(LocalSeconds{wall_of_candidate(selected_[next_candidate_])}));
   } else if (candidate_count_ == 1) {
     // Fine frequencies and single-time DAILY periods: no mixed radix to unpick.
-    buffer_.push_back(resolver_.resolve(period_days_[0] * kSecondsPerDay +
-                                        int64_t{period_hours_[0]} * 3600 +
-                                        int64_t{period_minutes_[0]} * 60 + period_seconds_[0]));
+    buffer_.push_back(resolver_.resolve(
+        LocalSeconds{period_days_[0] * kSecondsPerDay + int64_t{period_hours_[0]} * 3600 +
+                     int64_t{period_minutes_[0]} * 60 + period_seconds_[0]}));
     next_candidate_ = 1;
   } else {
     // Counters in candidate order (day, hour, minute, second), unpicked once per chunk.
@@ -304,9 +306,9 @@ void RuleIterator::fill_chunk() {
     uint32_t h = static_cast<uint32_t>(rest % period_hour_count_);
     uint32_t d = static_cast<uint32_t>(rest / period_hour_count_);
     for (; next_candidate_ < candidate_count_ && buffer_.size() < limit; ++next_candidate_) {
-      buffer_.push_back(resolver_.resolve(period_days_[d] * kSecondsPerDay +
-                                          int64_t{period_hours_[h]} * 3600 +
-                                          int64_t{period_minutes_[m]} * 60 + period_seconds_[s]));
+      buffer_.push_back(resolver_.resolve(
+          LocalSeconds{period_days_[d] * kSecondsPerDay + int64_t{period_hours_[h]} * 3600 +
+                       int64_t{period_minutes_[m]} * 60 + period_seconds_[s]}));
       if (++s < period_second_count_) continue;
       s = 0;
       if (++m < period_minute_count_) continue;
@@ -333,22 +335,23 @@ void RuleIterator::restore_order(size_t held) {
 }
 
 // No candidate still to be resolved lands before this instant.
-int64_t RuleIterator::pending_bound() {
-  if (periods_done_) return INT64_MAX;
+UtcSeconds RuleIterator::pending_bound() {
+  if (periods_done_) return UtcSeconds{INT64_MAX};
   const uint64_t end = set_positions_.empty() ? candidate_count_ : selected_.size();
-  int64_t wall;
+  LocalSeconds wall{0};
   if (next_candidate_ < end) {
-    wall = wall_of_candidate(set_positions_.empty() ? next_candidate_ : selected_[next_candidate_]);
+    wall = LocalSeconds{
+        wall_of_candidate(set_positions_.empty() ? next_candidate_ : selected_[next_candidate_])};
   } else {
-    const std::optional<int64_t> next = periods_.start_wall(next_period_);
-    if (!next) return INT64_MAX;
+    const std::optional<LocalSeconds> next = periods_.start_wall(next_period_);
+    if (!next) return UtcSeconds{INT64_MAX};
     wall = *next;
   }
   // No offset reaches a day: when what waits ends a day before `wall` (the next coarse
   // period is days away), no zone lookup is needed to release it.
-  const int64_t rough = wall - kSecondsPerDay;
+  const UtcSeconds rough = to_utc(wall, kSecondsPerDay);
   if (!buffer_.empty() && buffer_.back().instant <= rough) return rough;
-  return wall - resolver_.highest_offset_from(wall);
+  return to_utc(wall, resolver_.highest_offset_from(wall));
 }
 
 // DAILY without day filters or BYSETPOS, one time of day: period k is one day with its single
@@ -360,13 +363,13 @@ void RuleIterator::run_days() {
       int64_t{period_hours_[0]} * 3600 + int64_t{period_minutes_[0]} * 60 + period_seconds_[0];
   while (buffer_.size() < run_limit_) {
     const int64_t d = periods_.index(next_period_);
-    if (d > civil::kMaxDay || d * kSecondsPerDay >= cover_from_) break;  // for the general path
+    if (d > civil::kMaxDay || d * kSecondsPerDay >= cover_from_.value) break;  // general path
     period_days_[0] = d;
     day_count_ = 1;
     candidate_count_ = 1;
     next_candidate_ = 1;
     ++next_period_;
-    buffer_.push_back(resolver_.resolve(d * kSecondsPerDay + tod));
+    buffer_.push_back(resolver_.resolve(LocalSeconds{d * kSecondsPerDay + tod}));
   }
   restore_order(held);
 }
@@ -386,10 +389,10 @@ bool RuleIterator::refill() {
       const uint64_t filled_end = set_positions_.empty() ? candidate_count_ : selected_.size();
       if (next_candidate_ >= filled_end && buffer_.size() < run_limit_) continue;
     }
-    const int64_t bound = pending_bound();
+    const UtcSeconds bound = pending_bound();
     ready_ = static_cast<size_t>(
         std::upper_bound(buffer_.begin(), buffer_.end(), bound,
-                         [](int64_t t, const Occurrence& o) { return t < o.instant; }) -
+                         [](UtcSeconds t, const Occurrence& o) { return t < o.instant; }) -
         buffer_.begin());
     if (ready_ > 0) return true;
     if (periods_done_) return false;
@@ -431,17 +434,17 @@ std::size_t RuleIterator::memory_bytes() const {
          days_.memory_bytes() + resolver_.memory_bytes();
 }
 
-void RuleIterator::seek(int64_t instant) {
+void RuleIterator::seek(UtcSeconds instant) {
   if (ended_ || instant <= min_instant_) return;
   min_instant_ = instant;
-  if (remaining_) return;                     // the count needs every earlier occurrence
-  if (instant > kMaxWall + kSecondsPerDay) {  // past every supported wall time
+  if (remaining_) return;                           // the count needs every earlier occurrence
+  if (instant.value > kMaxWall + kSecondsPerDay) {  // past every supported wall time
     ended_ = true;
     return;
   }
   // A candidate reaching `instant` has a wall time of at least instant plus the smallest
   // offset in force around it; periods that end before that cannot contribute.
-  const int64_t target = periods_.of_wall(instant + resolver_.lowest_offset_near(instant));
+  const int64_t target = periods_.of_wall(to_local(instant, resolver_.lowest_offset_near(instant)));
   if (target < next_period_) return;
   next_period_ = target;
   candidate_count_ = next_candidate_ = 0;

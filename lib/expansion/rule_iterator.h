@@ -64,7 +64,7 @@ class RuleIterator {
 
   // Nothing before `instant` is delivered from now on. Without COUNT the expansion jumps
   // ahead (when `instant` lies beyond the current period); with COUNT it scans.
-  void seek(int64_t instant);
+  void seek(UtcSeconds instant);
 
   bool has_count() const { return remaining_.has_value(); }
   // The rule stopped without reaching its end: a search exceeded kSearchBudget. next() then
@@ -77,7 +77,7 @@ class RuleIterator {
   // when they are all that is left. A skip would lose count, so a rule with COUNT only
   // stops, and then only where the zone is steady, so that no candidate it keeps could land
   // after one it drops. Call before the first next(); at most once.
-  void cover(int64_t from_wall, int64_t through_instant);
+  void cover(LocalSeconds from_wall, UtcSeconds through_instant);
 
   // Bytes this iterator holds, itself and its buffers (capacities, not sizes).
   std::size_t memory_bytes() const;
@@ -105,12 +105,12 @@ class RuleIterator {
   void run_days();
   void restore_order(size_t held);
   bool refill();
-  int64_t pending_bound();
+  UtcSeconds pending_bound();
 
   // Rule constants.
   Frequency frequency_;
-  int64_t until_;                      // INT64_MAX: no UNTIL
-  int64_t start_instant_;              // nothing earlier is delivered
+  UtcSeconds until_;                   // INT64_MAX: no UNTIL
+  UtcSeconds start_instant_;           // nothing earlier is delivered
   std::optional<uint32_t> remaining_;  // COUNT left to deliver
   Periods periods_;
   DayFilter days_;
@@ -147,12 +147,12 @@ class RuleIterator {
   bool ended_ = false;
   bool failed_ = false;
   bool have_last_ = false;
-  int64_t last_ = 0;  // the last instant delivered, when have_last_
-  int64_t min_instant_;
+  UtcSeconds last_{0};  // the last instant delivered, when have_last_
+  UtcSeconds min_instant_;
   // cover(): periods starting at cover_from_ or later need not produce candidates landing at
   // or before cover_through_ (INT64_MAX: any). INT64_MAX: nothing is covered.
-  int64_t cover_from_ = INT64_MAX;
-  int64_t cover_through_ = INT64_MIN;
+  LocalSeconds cover_from_{INT64_MAX};
+  UtcSeconds cover_through_{INT64_MIN};
 };
 
 }  // namespace vorelane::expansion

@@ -62,7 +62,7 @@ std::size_t SetIterator::memory_bytes() const {
   return bytes;
 }
 
-void SetIterator::seek(int64_t instant) {
+void SetIterator::seek(UtcSeconds instant) {
   if (instant <= min_instant_) return;
   min_instant_ = instant;
   for (RuleIterator& r : rules_) r.seek(instant);
@@ -70,7 +70,7 @@ void SetIterator::seek(int64_t instant) {
   if (!started_) {
     rdate_pos_ = static_cast<size_t>(
         std::lower_bound(rdates_.begin(), rdates_.end(), instant,
-                         [](const ZonedDateTime& a, int64_t t) { return a.instant < t; }) -
+                         [](const ZonedDateTime& a, UtcSeconds t) { return a.instant < t; }) -
         rdates_.begin());
   }
 }
@@ -93,7 +93,7 @@ bool SetIterator::push_head(uint32_t stream) {
 
 // Whether `instant` is excluded; EXRULE steps taken to reach it are added to `work`. An EXRULE
 // that fails, or steps past the budget, leaves failure_ set.
-bool SetIterator::excluded(int64_t instant, uint64_t& work) {
+bool SetIterator::excluded(UtcSeconds instant, uint64_t& work) {
   while (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] < instant) ++exdate_pos_;
   if (exdate_pos_ < exdates_.size() && exdates_[exdate_pos_] == instant) return true;
   const auto cmp = [](const Head& a, const Head& b) { return later(a, b); };

@@ -53,10 +53,10 @@ class SetIterator {
 
   // Late start: from now on only occurrences at or after `instant` are delivered, and the
   // streams jump there by period arithmetic where they can (see RuleIterator::seek).
-  void seek(int64_t instant);
+  void seek(UtcSeconds instant);
 
   // The set ends once the next candidate of every include stream lies after `instant`.
-  void stop_after(int64_t instant) { stop_after_ = instant; }
+  void stop_after(UtcSeconds instant) { stop_after_ = instant; }
 
   // Bytes this iteration holds, its rule streams and lists included (capacities, not
   // sizes): what a script object owning it reports to the garbage collector.
@@ -64,11 +64,11 @@ class SetIterator {
 
  private:
   struct Head {
-    int64_t instant;
+    UtcSeconds instant;
     uint32_t stream;  // rules by index, then rules_.size() for the RDATEs
   };
   bool push_head(uint32_t stream);
-  bool excluded(int64_t instant, uint64_t& work);
+  bool excluded(UtcSeconds instant, uint64_t& work);
   std::optional<ZonedDateTime> fail(std::string message);
 
   Zone zone_;  // the start's: rule occurrences are shown in it
@@ -80,13 +80,13 @@ class SetIterator {
   std::vector<Head> exrule_heap_;
   std::vector<ZonedDateTime> rdates_;  // ascending by instant
   size_t rdate_pos_ = 0;
-  std::vector<int64_t> exdates_;  // ascending
+  std::vector<UtcSeconds> exdates_;  // ascending
   size_t exdate_pos_ = 0;
   std::vector<Head> heap_;  // min-heap on (instant, stream)
   bool started_ = false;
   bool ended_ = false;
-  int64_t min_instant_ = INT64_MIN;
-  int64_t stop_after_ = INT64_MAX;
+  UtcSeconds min_instant_{INT64_MIN};
+  UtcSeconds stop_after_{INT64_MAX};
   std::string failure_;
 };
 

@@ -24,8 +24,8 @@
 namespace vorelane::expansion {
 
 struct Occurrence {
-  int64_t instant;  // seconds from 1970-01-01T00:00:00Z
-  int32_t offset;   // total offset of the rule's zone at `instant`
+  UtcSeconds instant;
+  int32_t offset;  // total offset of the rule's zone at `instant`
   bool operator==(const Occurrence&) const = default;
 };
 
@@ -34,21 +34,22 @@ class WallResolver {
   explicit WallResolver(const Zone& zone) : zone_(zone) {}
 
   // Inline for the common case, a wall time inside the cached stretch.
-  Occurrence resolve(int64_t wall) {
-    if (unique_from_ <= wall && wall < unique_to_) return {wall - unique_offset_, unique_offset_};
-    return resolve_uncached(wall);
+  Occurrence resolve(LocalSeconds wall) {
+    if (unique_from_ <= wall.value && wall.value < unique_to_)
+      return {to_utc(wall, unique_offset_), unique_offset_};
+    return resolve_uncached(wall.value);
   }
 
   // The smallest offset in force within three days of `utc`: every candidate resolved to
   // `utc` or later has a wall time of at least `utc` plus it.
-  int32_t lowest_offset_near(int64_t utc);
+  int32_t lowest_offset_near(UtcSeconds utc);
   // An offset at least as high as any that resolves a wall time in [wall, wall + 36 h):
   // every candidate of wall time `wall` or later lands at `wall` less it, or later.
-  int32_t highest_offset_from(int64_t wall);
+  int32_t highest_offset_from(LocalSeconds wall);
   // The first wall time at or after `wall` with no transition within four days of it, or
   // INT64_MAX when none is found soon: wall times before it resolve to instants earlier than
   // those of every wall time from it on.
-  int64_t next_steady_wall(int64_t wall);
+  LocalSeconds next_steady_wall(LocalSeconds wall);
 
   // Heap bytes held beyond the object itself.
   std::size_t memory_bytes() const { return scratch_.capacity() * sizeof(tzdb::Transition); }
@@ -58,11 +59,13 @@ class WallResolver {
   void remember(int64_t wall, int32_t offset);
 
   Zone zone_;
-  int64_t unique_from_ = 1;  // local times in [unique_from_, unique_to_) occur once, at
-  int64_t unique_to_ = 0;    // offset unique_offset_; empty at first
+  // Wall times (local seconds) in [unique_from_, unique_to_) occur once, at offset
+  // unique_offset_; empty at first. The members below count as the names say, in plain int64.
+  int64_t unique_from_ = 1;
+  int64_t unique_to_ = 0;
   int32_t unique_offset_ = 0;
   int64_t last_miss_ = INT64_MIN;  // wall time of the last lookup the cache did not answer
-  int64_t high_from_ = 1;  // highest_offset_from(w) is high_ for w in [high_from_, high_to_)
+  int64_t high_from_ = 1;  // highest_offset_from(w) is high_ for walls in [high_from_, high_to_)
   int64_t high_to_ = 0;
   int32_t high_ = 0;
   std::vector<tzdb::Transition> scratch_;

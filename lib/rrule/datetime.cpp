@@ -63,8 +63,8 @@ Unexpected<std::string> invalid(const DateTime& value) {
   return unexpected("Invalid datetime: " + format_datetime(value));
 }
 
-bool in_local_range(int64_t local) {
-  return local >= kMinLocal && local <= kMaxLocal;
+bool in_local_range(LocalSeconds local) {
+  return local.value >= kMinLocal && local.value <= kMaxLocal;
 }
 
 }  // namespace
@@ -123,11 +123,11 @@ Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& given) {
   if (value.year < kMinYear || value.year > kMaxYear) return invalid(value);
   if (time.hour > 23 || time.minute > 59 || time.second > 59) return invalid(value);
 
-  const int64_t wall = wall_seconds(value);
+  const LocalSeconds wall = wall_seconds(value);
   const tzdb::LocalInfo info = zone.lookup_local(wall);
   if (info.kind != tzdb::LocalKind::gap) {
     // Unique, or repeated: the earlier instant, read with the offset before the change.
-    const int64_t instant = wall - info.before;
+    const UtcSeconds instant = to_utc(wall, info.before);
     return ZonedDateTime{instant, zone, zone.offset_at(instant)};
   }
 
@@ -135,25 +135,25 @@ Result<ZonedDateTime> to_zoned(const DateTime& value, const Zone& given) {
   // time and the new one begins (T + new) after it. The instant is the wall time read with
   // the old offset, whose wall time is the value's moved forward by the length of the gap;
   // that moved wall time only has to exist once, its own offset is not used.
-  const int64_t old_end = info.transition + info.before;
-  const int64_t new_begin = info.transition + info.after;
+  const LocalSeconds old_end = to_local(info.transition, info.before);
+  const LocalSeconds new_begin = to_local(info.transition, info.after);
   if (!in_local_range(old_end) || !in_local_range(new_begin)) return invalid(value);
   if (!(old_end <= wall && wall < new_begin)) return invalid(value);
   if (zone.lookup_local(new_begin).kind != tzdb::LocalKind::unique) return invalid(value);
-  const int64_t shifted = wall + (static_cast<int64_t>(info.after) - info.before);
+  const LocalSeconds shifted = wall + (static_cast<int64_t>(info.after) - info.before);
   if (zone.lookup_local(shifted).kind != tzdb::LocalKind::unique) return invalid(value);
-  const int64_t instant = wall - info.before;
+  const UtcSeconds instant = to_utc(wall, info.before);
   return ZonedDateTime{instant, zone, zone.offset_at(instant)};
 }
 
-int64_t wall_seconds(const DateTime& value) {
+LocalSeconds wall_seconds(const DateTime& value) {
   const TimeOfDay time = value.time.value_or(TimeOfDay{});
-  return civil::seconds_from_civil(value.year, value.month, value.day, time.hour, time.minute,
-                                   time.second);
+  return LocalSeconds{civil::seconds_from_civil(value.year, value.month, value.day, time.hour,
+                                                time.minute, time.second)};
 }
 
 DateTime from_zoned(const ZonedDateTime& value) {
-  const int64_t local = value.instant + value.offset;
+  const int64_t local = to_local(value.instant, value.offset).value;
   const int64_t days = civil::floor_div(local, civil::kSecondsPerDay);
   const int64_t seconds = local - days * civil::kSecondsPerDay;  // [0, 86399]
   const civil::Date date = civil::civil_from_days(days);

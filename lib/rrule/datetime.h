@@ -7,8 +7,8 @@
 // Nothing is checked when a value is built or read from text: month 13 or 30 February exist
 // until the value is read in a zone (to_zoned), which rejects them. An offset other than 0 is
 // carried and compared but never written and ignored when the value is read in a zone.
-// ZonedDateTime is an instant (seconds from 1970-01-01T00:00:00Z) with the zone it is
-// expressed in and the total offset in force there at that instant.
+// ZonedDateTime is an instant with the zone it is expressed in and the total offset in force
+// there at that instant.
 //
 //   parse_datetime("20240331T023000") -> floating 2024-03-31 02:30:00
 //   to_zoned(that, Europe/Berlin)     -> 01:30Z, offset +7200 (wall time 03:30: the gap
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "lib/common/expected.h"
+#include "lib/common/time.h"
 #include "lib/tzdb/tzdb.h"
 
 namespace vorelane {
@@ -47,7 +48,7 @@ struct DateTime {
 };
 
 struct ZonedDateTime {
-  int64_t instant;  // seconds from 1970-01-01T00:00:00Z
+  UtcSeconds instant;
   Zone zone;
   int32_t offset;  // in force at `instant` in `zone`
 };
@@ -63,7 +64,7 @@ DateTime from_zoned(const ZonedDateTime& value);
 // 1970-01-01T00:00:00, the offset ignored: its wall time as written. For a value in a gap this
 // differs from the resolved instant plus its offset (02:30 stays 02:30, where to_zoned lands
 // at 03:30). Meaningful for values that to_zoned accepts.
-int64_t wall_seconds(const DateTime& value);
+LocalSeconds wall_seconds(const DateTime& value);
 
 std::optional<Zone> find_zone(std::string_view name);
 std::string_view zone_name(const Zone& zone);

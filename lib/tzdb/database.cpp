@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/tzdb/byte_reader.h"
+#include "lib/tzdb/inspect.h"
 #include "lib/tzdb/internal.h"
 #include "lib/tzdb/tzdb.h"
 

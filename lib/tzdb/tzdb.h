@@ -6,16 +6,16 @@
 // that, so a Zone handle is a pointer-sized value valid for the life of the process and usable
 // from any thread.
 //
-// Times are int64 seconds from 1970-01-01T00:00:00: `utc` arguments are instants, `local`
-// arguments are wall times counted the same way (instant + offset). Offsets are total UTC
-// offsets in seconds east of Greenwich (standard plus daylight saving). After a zone's last
-// explicit transition its POSIX TZ rule (the TZif footer) decides, for every year the system
-// supports (-262143..262142) and beyond, without overflow.
+// Times are seconds from 1970-01-01T00:00:00 of two distinct types (lib/common/time.h):
+// instants (UtcSeconds) and wall times counted the same way (LocalSeconds, instant + offset).
+// Offsets are total UTC offsets in seconds east of Greenwich (standard plus daylight saving). After
+// a zone's last explicit transition its POSIX TZ rule (the TZif footer) decides, for every year the
+// system supports (-262143..262142) and beyond, without overflow.
 //
 //   auto berlin = find_zone("Europe/Berlin");
-//   berlin->offset_at(1719835200)            // 2024-07-01T12:00Z -> 7200
-//   berlin->lookup_local(<2024-03-31T02:30>) // gap: before 3600, after 7200,
-//                                            //      transition 2024-03-31T01:00Z
+//   berlin->offset_at(UtcSeconds{1719835200})   // 2024-07-01T12:00Z -> 7200
+//   berlin->lookup_local(<2024-03-31T02:30>)    // gap: before 3600, after 7200,
+//                                               //      transition 2024-03-31T01:00Z
 #pragma once
 
 #include <cstddef>
@@ -24,15 +24,17 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/common/time.h"
+
 namespace vorelane::tzdb {
 
 namespace detail {
 struct NameEntry;
 }
 
-// From `at` (a UTC instant) on, `offset` applies.
+// From `at` on, `offset` applies.
 struct Transition {
-  int64_t at;
+  UtcSeconds at;
   int32_t offset;
   bool is_dst;
   bool operator==(const Transition&) const = default;
@@ -48,47 +50,30 @@ struct LocalInfo {
   LocalKind kind;
   int32_t before;
   int32_t after;
-  int64_t transition;  // repeated and gap: the UTC instant of the transition; unique: 0
+  UtcSeconds transition;  // repeated and gap: the instant of the transition; unique: 0
 };
 
 class Zone {
  public:
   std::string_view name() const;
 
-  int32_t offset_at(int64_t utc) const;
-  LocalInfo lookup_local(int64_t local) const;
+  int32_t offset_at(UtcSeconds utc) const;
+  LocalInfo lookup_local(LocalSeconds local) const;
 
-  // The offset in force before the first transition.
-  int32_t initial_offset() const;
   // Appends to `out` the transitions with `from <= at < to`, ascending, including those the
   // footer rule generates. A transition that changes neither offset nor DST flag is omitted.
-  void transitions_between(int64_t from, int64_t to, std::vector<Transition>& out) const;
+  void transitions_between(UtcSeconds from, UtcSeconds to, std::vector<Transition>& out) const;
 
   bool operator==(const Zone& other) const { return entry_ == other.entry_; }
+
+  // The zone's data, for the inspection functions of inspect.h.
+  const detail::NameEntry& entry() const { return *entry_; }
 
  private:
   friend std::optional<Zone> find_zone(std::string_view);
   friend Zone zone_at(std::size_t);
-  friend class ZoneCursor;
   explicit Zone(const detail::NameEntry* entry) : entry_(entry) {}
   const detail::NameEntry* entry_;
-};
-
-// offset_at for runs of nearby instants, such as the occurrences of a rule in order: the
-// cursor remembers the stretch of time (between two transitions) of its last answer and
-// answers from it while the instants stay inside, else searches as Zone::offset_at does.
-// Same answers as zone.offset_at(utc); a small value owned by one caller (not thread-safe).
-class ZoneCursor {
- public:
-  explicit ZoneCursor(Zone zone) : zone_(zone) {}
-  const Zone& zone() const { return zone_; }
-  int32_t offset_at(int64_t utc);
-
- private:
-  Zone zone_;
-  int64_t start_ = 0;
-  int64_t end_ = 0;  // [start_, end_) holds offset_; empty at first
-  int32_t offset_ = 0;
 };
 
 // Exact, case-sensitive lookup of a zone or link name.
@@ -96,10 +81,6 @@ std::optional<Zone> find_zone(std::string_view name);
 
 // The zone named "UTC".
 Zone utc_zone();
-
-// All names, sorted bytewise: for iteration (tests, tools).
-std::size_t zone_count();
-Zone zone_at(std::size_t index);  // precondition: index < zone_count()
 
 // The tz release the data comes from, such as "2026f".
 std::string_view version();

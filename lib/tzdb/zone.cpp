@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/tzdb/inspect.h"
 #include "lib/tzdb/internal.h"
 #include "lib/tzdb/tzdb.h"
 
@@ -94,18 +95,18 @@ LocalInfo lookup_local(const ZoneData& zone, int64_t local) {
     // The boundary's wall times run from end + before to end + after: a gap when forward.
     if (!gap_known && after > before && saturating_add(span.end, before) <= local &&
         local < saturating_add(span.end, after)) {
-      gap = LocalInfo{LocalKind::gap, before, after, span.end};
+      gap = LocalInfo{LocalKind::gap, before, after, UtcSeconds{span.end}};
       gap_known = true;
     }
     span = next;
   }
 
-  if (found == 1) return LocalInfo{LocalKind::unique, first, first, 0};
-  if (found >= 2) return LocalInfo{LocalKind::repeated, first, last, repeat_at};
+  if (found == 1) return LocalInfo{LocalKind::unique, first, first, UtcSeconds{0}};
+  if (found >= 2) return LocalInfo{LocalKind::repeated, first, last, UtcSeconds{repeat_at}};
   if (gap_known) return gap;
   // Only at the far ends of int64, where no instant reads as `local`.
   const int32_t offset = zone.offset_at(window_begin);
-  return LocalInfo{LocalKind::unique, offset, offset, 0};
+  return LocalInfo{LocalKind::unique, offset, offset, UtcSeconds{0}};
 }
 
 void transitions_between(const ZoneData& zone, int64_t from, int64_t to,
@@ -114,12 +115,13 @@ void transitions_between(const ZoneData& zone, int64_t from, int64_t to,
   Span span = zone.span_at(from);
   if (span.start == from && from != kMinTime) {
     const Local before = zone.span_at(from - 1).local;
-    if (before != span.local) out.push_back(Transition{from, span.local.offset, span.local.is_dst});
+    if (before != span.local)
+      out.push_back(Transition{UtcSeconds{from}, span.local.offset, span.local.is_dst});
   }
   while (span.end < to) {
     const Span next = zone.span_at(span.end);
     if (next.local != span.local) {
-      out.push_back(Transition{span.end, next.local.offset, next.local.is_dst});
+      out.push_back(Transition{UtcSeconds{span.end}, next.local.offset, next.local.is_dst});
     }
     span = next;
   }
@@ -131,25 +133,26 @@ std::string_view Zone::name() const {
   return entry_->name;
 }
 
-int32_t Zone::offset_at(int64_t utc) const {
-  return entry_->data->offset_at(utc);
+int32_t Zone::offset_at(UtcSeconds utc) const {
+  return entry_->data->offset_at(utc.value);
 }
 
-int32_t Zone::initial_offset() const {
-  return entry_->data->span_at(detail::kMinTime).local.offset;
+LocalInfo Zone::lookup_local(LocalSeconds local) const {
+  return detail::lookup_local(*entry_->data, local.value);
 }
 
-LocalInfo Zone::lookup_local(int64_t local) const {
-  return detail::lookup_local(*entry_->data, local);
+void Zone::transitions_between(UtcSeconds from, UtcSeconds to, std::vector<Transition>& out) const {
+  detail::transitions_between(*entry_->data, from.value, to.value, out);
 }
 
-void Zone::transitions_between(int64_t from, int64_t to, std::vector<Transition>& out) const {
-  detail::transitions_between(*entry_->data, from, to, out);
+int32_t initial_offset(const Zone& zone) {
+  return zone.entry().data->span_at(detail::kMinTime).local.offset;
 }
 
-int32_t ZoneCursor::offset_at(int64_t utc) {
+int32_t ZoneCursor::offset_at(UtcSeconds instant) {
+  const int64_t utc = instant.value;
   if (start_ <= utc && utc < end_) return offset_;
-  const detail::Span span = zone_.entry_->data->span_at(utc);
+  const detail::Span span = zone_.entry().data->span_at(utc);
   start_ = span.start;
   end_ = span.end;
   offset_ = span.local.offset;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/tzdb/inspect.h"
 #include "lib/tzdb/tzdb.h"
 
 namespace tzdb = vorelane::tzdb;
@@ -57,23 +58,23 @@ int main() {
     int64_t a = 0;
     int64_t b = 0;
     if (command == "i") {
-      out += std::to_string(zone.initial_offset()) + "\n";
+      out += std::to_string(tzdb::initial_offset(zone)) + "\n";
     } else if (command == "o" && in >> a) {
-      out += std::to_string(zone.offset_at(a)) + "\n";
+      out += std::to_string(zone.offset_at(vorelane::UtcSeconds{a})) + "\n";
     } else if (command == "l" && in >> a) {
-      const tzdb::LocalInfo info = zone.lookup_local(a);
+      const tzdb::LocalInfo info = zone.lookup_local(vorelane::LocalSeconds{a});
       const char* kind = info.kind == tzdb::LocalKind::unique     ? "unique"
                          : info.kind == tzdb::LocalKind::repeated ? "repeated"
                                                                   : "gap";
       out += std::string(kind) + " " + std::to_string(info.before) + " " +
-             std::to_string(info.after) + " " + std::to_string(info.transition) + "\n";
+             std::to_string(info.after) + " " + std::to_string(info.transition.value) + "\n";
     } else if (command == "t" && in >> a >> b) {
       transitions.clear();
-      zone.transitions_between(a, b, transitions);
+      zone.transitions_between(vorelane::UtcSeconds{a}, vorelane::UtcSeconds{b}, transitions);
       out += std::to_string(transitions.size());
       for (const tzdb::Transition& t : transitions) {
         out += ' ';
-        out += std::to_string(t.at);
+        out += std::to_string(t.at.value);
         out += ':';
         out += std::to_string(t.offset);
         out += t.is_dst ? ":1" : ":0";

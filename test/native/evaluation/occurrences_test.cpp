@@ -231,8 +231,8 @@ TEST(OccurrencesBetween, FarWindowMatchesAFullScan) {
     Result<IterationState> scan = start_iteration(set, std::nullopt);
     ASSERT_TRUE(scan.has_value());
     const Zone zone = set.tzid.value_or(tzdb::utc_zone());
-    const int64_t lower = to_zoned(after, zone)->instant;
-    const int64_t upper = to_zoned(before, zone)->instant;
+    const UtcSeconds lower = to_zoned(after, zone)->instant;
+    const UtcSeconds upper = to_zoned(before, zone)->instant;
     std::vector<int32_t> slow;
     while (const std::optional<ZonedDateTime> next = next_occurrence(scan->stream)) {
       if (next->instant > upper) break;

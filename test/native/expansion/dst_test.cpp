@@ -9,8 +9,8 @@
 namespace vorelane::expansion {
 namespace {
 
-constexpr int64_t utc(int64_t y, uint32_t m, uint32_t d, int64_t hh, int64_t mm = 0) {
-  return civil::seconds_from_civil(y, m, d, hh, mm, 0);
+constexpr UtcSeconds utc(int64_t y, uint32_t m, uint32_t d, int64_t hh, int64_t mm = 0) {
+  return UtcSeconds{civil::seconds_from_civil(y, m, d, hh, mm, 0)};
 }
 
 std::vector<Occurrence> take(const char* rule, const char* start, const char* zone, size_t n) {
@@ -70,12 +70,12 @@ TEST(Dst, GapCandidatesAreOrderedWithinTheirPeriod) {
 // The instant a candidate wall time stands for, straight from the zone data: once-only
 // wall times as they are; otherwise the day's midnight plus the elapsed time, or, when that
 // midnight is not unique either, as to_zoned reads it.
-int64_t reference_instant(const Zone& zone, int64_t wall) {
-  const tzdb::LocalInfo at = zone.lookup_local(wall);
-  if (at.kind == tzdb::LocalKind::unique) return wall - at.before;
+UtcSeconds reference_instant(const Zone& zone, int64_t wall) {
+  const tzdb::LocalInfo at = zone.lookup_local(LocalSeconds{wall});
+  if (at.kind == tzdb::LocalKind::unique) return UtcSeconds{wall - at.before};
   const int64_t midnight = civil::floor_div(wall, 86400) * 86400;
-  const tzdb::LocalInfo at_midnight = zone.lookup_local(midnight);
-  if (at_midnight.kind == tzdb::LocalKind::unique) return wall - at_midnight.before;
+  const tzdb::LocalInfo at_midnight = zone.lookup_local(LocalSeconds{midnight});
+  if (at_midnight.kind == tzdb::LocalKind::unique) return UtcSeconds{wall - at_midnight.before};
   const civil::Date d = civil::civil_from_days(midnight / 86400);
   const int64_t tod = wall - midnight;
   const DateTime value{
@@ -129,8 +129,9 @@ TEST(Dst, GapImagesNeverHideLaterWallTimes) {
     const Result<ZonedDateTime> start = testing::zoned(row.start, row.zone);
     ASSERT_TRUE(start);
     // Every wall time of three days from the start, resolved, sorted, each instant once.
-    const int64_t first_day = civil::floor_div(start->instant + start->offset, 86400);
-    std::vector<int64_t> expected;
+    const int64_t first_day =
+        civil::floor_div(to_local(start->instant, start->offset).value, 86400);
+    std::vector<UtcSeconds> expected;
     for (int64_t day = first_day; day < first_day + 3; ++day)
       for (int h : row.hours)
         for (int m : row.minutes)
@@ -139,7 +140,7 @@ TEST(Dst, GapImagesNeverHideLaterWallTimes) {
     std::sort(expected.begin(), expected.end());
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
 
-    std::vector<int64_t> got;
+    std::vector<UtcSeconds> got;
     for (const Occurrence& o : take(rule.c_str(), row.start, row.zone, expected.size())) {
       got.push_back(o.instant);
       EXPECT_EQ(o.offset, zone.offset_at(o.instant));
@@ -154,8 +155,8 @@ TEST(Dst, MidnightGapsKeepEveryDay) {
   struct Row {
     const char* zone;
     const char* start;
-    const char* gap_day;  // local date whose midnight is skipped
-    int64_t gap_instant;  // its occurrence: the wall time moved forward by the gap
+    const char* gap_day;     // local date whose midnight is skipped
+    UtcSeconds gap_instant;  // its occurrence: the wall time moved forward by the gap
   };
   const Row rows[] = {
       {"America/Sao_Paulo", "20181101T000000", "20181104", utc(2018, 11, 4, 3)},

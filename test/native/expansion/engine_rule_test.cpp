@@ -104,9 +104,9 @@ TEST(EngineRuleChecks, MessagesAndOrder) {
 }
 
 TEST(EngineRuleChecks, OffsetWithSecondsIsWrittenInFull) {
-  EXPECT_EQ(format_rfc3339(0, 0), "1970-01-01T00:00:00+00:00");
-  EXPECT_EQ(format_rfc3339(0, -(3600 + 1800)), "1969-12-31T22:30:00-01:30");
-  EXPECT_EQ(format_rfc3339(0, 3208), "1970-01-01T00:53:28+00:53:28");
+  EXPECT_EQ(format_rfc3339(UtcSeconds{0}, 0), "1970-01-01T00:00:00+00:00");
+  EXPECT_EQ(format_rfc3339(UtcSeconds{0}, -(3600 + 1800)), "1969-12-31T22:30:00-01:30");
+  EXPECT_EQ(format_rfc3339(UtcSeconds{0}, 3208), "1970-01-01T00:53:28+00:53:28");
 }
 
 TEST(EngineRuleDefaults, FromTheStartWallTime) {
@@ -136,7 +136,7 @@ TEST(EngineRuleDefaults, FromTheStartWallTime) {
     const Result<ZonedDateTime> start = testing::zoned("19970902T091530", "America/New_York");
     ASSERT_TRUE(start);
     const Result<EngineRule> r =
-        build_engine_rule(*parsed, *start, start->instant + start->offset, std::nullopt);
+        build_engine_rule(*parsed, *start, to_local(start->instant, start->offset), std::nullopt);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->months, row.months);
     EXPECT_EQ(r->month_days, row.month_days);

@@ -20,10 +20,10 @@ EngineRule rule(const std::string& text, const char* start, const char* zone) {
   return *r;
 }
 
-int64_t instant(const char* text, const char* zone) {
+UtcSeconds instant(const char* text, const char* zone) {
   const Result<ZonedDateTime> z = testing::zoned(text, zone);
   EXPECT_TRUE(z) << z.error();
-  return z ? z->instant : 0;
+  return z ? z->instant : UtcSeconds{0};
 }
 
 // Wall texts of the first `limit` occurrences; "FAILED" after them when the set gave up.
@@ -44,7 +44,7 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
   constexpr int64_t kNone = 1;  // marks a row whose pair proves nothing
   const char* start = "20240101T090000";
   const int64_t start_wall = civil::seconds_from_civil(2024, 1, 1, 9, 0, 0);
-  const int64_t until = instant("20251231T235900Z", "UTC");
+  const int64_t until = instant("20251231T235900Z", "UTC").value;
   struct Row {
     const char* rule;
     const char* exrule;
@@ -90,8 +90,8 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
       continue;
     }
     ASSERT_TRUE(c.has_value());
-    EXPECT_EQ(c->from_wall, row.from_wall);
-    EXPECT_EQ(c->through_instant, row.through);
+    EXPECT_EQ(c->from_wall.value, row.from_wall);
+    EXPECT_EQ(c->through_instant.value, row.through);
   }
 }
 

@@ -12,12 +12,13 @@
 #include "lib/expansion/engine_rule.h"
 #include "lib/expansion/rule_iterator.h"
 #include "test/native/expansion/rule_text.h"
+#include "test/native/support/time_print.h"
 
 namespace vorelane::expansion::testing {
 
 // "19970902T090000": the occurrence's wall time in its own offset.
 inline std::string wall_text(const Occurrence& o) {
-  const int64_t local = o.instant + o.offset;
+  const int64_t local = to_local(o.instant, o.offset).value;
   const int64_t day = civil::floor_div(local, civil::kSecondsPerDay);
   const int64_t tod = local - day * civil::kSecondsPerDay;
   const civil::Date d = civil::civil_from_days(day);
@@ -43,8 +44,14 @@ inline Result<EngineRule> engine_rule(std::string_view rule_text, std::string_vi
   if (!rule) return unexpected(std::string("bad rule text ") + std::string(rule_text));
   Result<ZonedDateTime> dtstart = zoned(start, zone_name);
   if (!dtstart) return unexpected(dtstart.error());
-  return build_engine_rule_in_zone(*rule, *dtstart, wall_seconds(*parse_datetime(start)),
-                                   *find_zone(zone_name));
+  // The UNTIL read in the zone first (a UTC UNTIL stays UTC), as the set does.
+  std::optional<UtcSeconds> until;
+  if (rule->until) {
+    Result<ZonedDateTime> zoned_until = to_zoned(*rule->until, *find_zone(zone_name));
+    if (!zoned_until) return unexpected(zoned_until.error());
+    until = zoned_until->instant;
+  }
+  return build_engine_rule(*rule, *dtstart, wall_seconds(*parse_datetime(start)), until);
 }
 
 // Up to `limit` occurrences as wall texts, or the build error.

@@ -26,7 +26,7 @@ std::vector<Occurrence> take(RuleIterator& it, std::size_t limit) {
 }
 
 std::vector<Occurrence> run(const std::string& rule, const char* start, const char* zone,
-                            std::size_t limit, std::optional<int64_t> seek = std::nullopt) {
+                            std::size_t limit, std::optional<UtcSeconds> seek = std::nullopt) {
   Result<EngineRule> built = engine_rule(rule, start, zone);
   EXPECT_TRUE(built.has_value()) << rule << ": " << (built ? "" : built.error());
   if (!built) return {};
@@ -53,7 +53,7 @@ TEST(FastPath, DailyMatchesTheGeneralPath) {
       EXPECT_EQ(run(rule, "20110101T023000", zone, 4000),
                 run(general, "20110101T023000", zone, 4000));
       // And after a jump into the middle of the series.
-      const int64_t later = 1700000000;  // 2023-11-14
+      const UtcSeconds later{1700000000};  // 2023-11-14
       EXPECT_EQ(run(rule, "20110101T023000", zone, 200, later),
                 run(general, "20110101T023000", zone, 200, later));
     }
@@ -73,8 +73,8 @@ TEST(FastPath, CachedYearMasksMatchFreshIterators) {
     const std::vector<Occurrence> whole = run(rule, "19990101T120000", "Europe/Berlin", 2000);
     ASSERT_FALSE(whole.empty());
     for (int64_t year = 2000; year <= 2060; ++year) {
-      const int64_t from = civil::seconds_from_civil(year, 1, 1, 0, 0, 0) - 86400 * 3;
-      const int64_t to = civil::seconds_from_civil(year + 1, 1, 1, 0, 0, 0) - 86400 * 3;
+      const UtcSeconds from{civil::seconds_from_civil(year, 1, 1, 0, 0, 0) - 86400 * 3};
+      const UtcSeconds to{civil::seconds_from_civil(year + 1, 1, 1, 0, 0, 0) - 86400 * 3};
       std::vector<Occurrence> expected;
       for (const Occurrence& o : whole) {
         if (o.instant >= from && o.instant < to) expected.push_back(o);

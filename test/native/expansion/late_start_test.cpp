@@ -78,17 +78,17 @@ TEST(LateStart, MatchesAFullScan) {
     // Seek to an occurrence, just after one, and between two, at a few places.
     for (size_t i : {size_t{1}, scan.size() / 3, scan.size() / 2, scan.size() - 1}) {
       for (int64_t delta : {int64_t{0}, int64_t{1}, (scan[i].instant - scan[i - 1].instant) / 2}) {
-        const int64_t t = scan[i - 1].instant + delta;
+        const UtcSeconds t = scan[i - 1].instant + delta;
         RuleIterator late(*rule);
         late.seek(t);
         size_t j = static_cast<size_t>(
             std::lower_bound(scan.begin(), scan.end(), t,
-                             [](const Occurrence& o, int64_t v) { return o.instant < v; }) -
+                             [](const Occurrence& o, UtcSeconds v) { return o.instant < v; }) -
             scan.begin());
         for (; j < scan.size(); ++j) {
           const std::optional<Occurrence> o = late.next();
-          ASSERT_TRUE(o) << "seek " << t << " ended before " << testing::wall_text(scan[j]);
-          ASSERT_EQ(testing::wall_text(*o), testing::wall_text(scan[j])) << "seek " << t;
+          ASSERT_TRUE(o) << "seek " << t.value << " ended before " << testing::wall_text(scan[j]);
+          ASSERT_EQ(testing::wall_text(*o), testing::wall_text(scan[j])) << "seek " << t.value;
           ASSERT_EQ(o->instant, scan[j].instant);
         }
       }
@@ -102,13 +102,16 @@ TEST(LateStart, FarFromTheStart) {
       testing::engine_rule("FREQ=MINUTELY;INTERVAL=7;BYHOUR=9", "20240101T090000", "Europe/Berlin");
   ASSERT_TRUE(rule);
   RuleIterator it(*rule);
-  const int64_t t = civil::seconds_from_civil(12024, 6, 1, 0, 0, 0);
+  const UtcSeconds t{civil::seconds_from_civil(12024, 6, 1, 0, 0, 0)};
   it.seek(t);
   const std::optional<Occurrence> o = it.next();
   ASSERT_TRUE(o);
   EXPECT_GE(o->instant, t);
   EXPECT_LT(o->instant, t + 86400);
-  EXPECT_EQ((o->instant + o->offset - civil::seconds_from_civil(2024, 1, 1, 9, 0, 0)) % 420, 0);
+  EXPECT_EQ(
+      (to_local(o->instant, o->offset).value - civil::seconds_from_civil(2024, 1, 1, 9, 0, 0)) %
+          420,
+      0);
 }
 
 TEST(LateStart, AroundDaylightSavingChanges) {
@@ -146,9 +149,9 @@ TEST(LateStart, AroundDaylightSavingChanges) {
     }
     for (int64_t t = row.around - 3 * 3600; t <= row.around + 3 * 3600; t += 600) {
       RuleIterator late(*rule);
-      late.seek(t);
-      auto j = std::lower_bound(scan.begin(), scan.end(), t,
-                                [](const Occurrence& o, int64_t v) { return o.instant < v; });
+      late.seek(UtcSeconds{t});
+      auto j = std::lower_bound(scan.begin(), scan.end(), UtcSeconds{t},
+                                [](const Occurrence& o, UtcSeconds v) { return o.instant < v; });
       for (int n = 0; n < 20 && j != scan.end(); ++n, ++j) ASSERT_EQ(late.next(), *j) << t;
     }
   }
@@ -158,7 +161,7 @@ TEST(LateStart, PastTheLastYearEnds) {
   Result<EngineRule> rule = testing::engine_rule("FREQ=DAILY", "20240101T090000", "UTC");
   ASSERT_TRUE(rule);
   RuleIterator it(*rule);
-  it.seek(INT64_MAX);
+  it.seek(UtcSeconds{INT64_MAX});
   EXPECT_EQ(it.next(), std::nullopt);
 }
 

@@ -52,7 +52,7 @@ TEST(Properties, WidelyDrawnRules) {
                   static_cast<uint32_t>(draw(60)), std::nullopt}};
     const Result<ZonedDateTime> start = to_zoned(start_value, *zone);
     ASSERT_TRUE(start) << start.error();
-    std::optional<int64_t> until;
+    std::optional<UtcSeconds> until;
     if (draw(3) == 0) until = start->instant + draw(1 << 30);
     const Result<EngineRule> r = build_engine_rule(rule, *start, wall_seconds(start_value), until);
     if (!r) {
@@ -62,7 +62,7 @@ TEST(Properties, WidelyDrawnRules) {
     ++accepted;
     SCOPED_TRACE(testing::wall_text({start->instant, start->offset}) + " " + zone_name);
     RuleIterator it(*r);
-    int64_t last = INT64_MIN;
+    UtcSeconds last{INT64_MIN};
     size_t n = 0;
     for (; n < 60; ++n) {
       const std::optional<Occurrence> o = it.next();

@@ -95,7 +95,7 @@ TEST(SetIterator, SeekDeliversTheSameTail) {
         {at("20300107T090000", z)});
   };
   SetIterator full = make();
-  const int64_t from = at("20300101T000000", z).instant;
+  const UtcSeconds from = at("20300101T000000", z).instant;
   std::vector<std::string> tail;
   while (std::optional<ZonedDateTime> o = full.next()) {
     if (o->instant < from) continue;
@@ -119,13 +119,13 @@ TEST(SetIterator, MatchesUnionMinusExclusions) {
                                  "FREQ=DAILY;BYHOUR=9,17;COUNT=40", "FREQ=MINUTELY;INTERVAL=97"};
   const char* start = "20240301T090000";
   const char* zone = "Europe/Berlin";
-  const int64_t t0 = testing::zoned(start, zone)->instant;
-  const int64_t horizon = t0 + 40 * 86400;
+  const UtcSeconds t0 = testing::zoned(start, zone)->instant;
+  const UtcSeconds horizon = t0 + 40 * 86400;
   for (int round = 0; round < 200; ++round) {
     std::vector<EngineRule> rules, exrules;
     for (int i = 1 + draw(2); i > 0; --i) rules.push_back(rule(kRules[draw(6)], start, zone));
     for (int i = draw(2); i > 0; --i) exrules.push_back(rule(kRules[draw(6)], start, zone));
-    std::vector<int64_t> expected_in;
+    std::vector<UtcSeconds> expected_in;
     for (const EngineRule& r : rules) {
       RuleIterator it(r);
       while (std::optional<Occurrence> o = it.next()) {
@@ -135,11 +135,11 @@ TEST(SetIterator, MatchesUnionMinusExclusions) {
     }
     std::vector<ZonedDateTime> rdates, exdates;
     for (int i = draw(5); i > 0; --i) {
-      const int64_t t = t0 - 86400 + draw(41 * 86400 / 3600) * int64_t{3600};
+      const UtcSeconds t = t0 - 86400 + draw(41 * 86400 / 3600) * int64_t{3600};
       rdates.push_back(ZonedDateTime{t, *find_zone(zone), 0});
       expected_in.push_back(t);
     }
-    std::vector<int64_t> excluded;
+    std::vector<UtcSeconds> excluded;
     for (const EngineRule& r : exrules) {
       RuleIterator it(r);
       while (std::optional<Occurrence> o = it.next()) {
@@ -148,7 +148,7 @@ TEST(SetIterator, MatchesUnionMinusExclusions) {
       }
     }
     for (int i = draw(6); i > 0 && !expected_in.empty(); --i) {
-      const int64_t t =
+      const UtcSeconds t =
           expected_in[static_cast<size_t>(draw(static_cast<int>(expected_in.size())))];
       exdates.push_back(ZonedDateTime{t, *find_zone(zone), 0});
       excluded.push_back(t);
@@ -156,12 +156,12 @@ TEST(SetIterator, MatchesUnionMinusExclusions) {
     std::sort(expected_in.begin(), expected_in.end());
     expected_in.erase(std::unique(expected_in.begin(), expected_in.end()), expected_in.end());
     std::sort(excluded.begin(), excluded.end());
-    std::vector<int64_t> expected;
+    std::vector<UtcSeconds> expected;
     std::set_difference(expected_in.begin(), expected_in.end(), excluded.begin(), excluded.end(),
                         std::back_inserter(expected));
 
     SetIterator set(at(start, zone), rules, exrules, rdates, exdates);
-    std::vector<int64_t> got;
+    std::vector<UtcSeconds> got;
     while (std::optional<ZonedDateTime> o = set.next()) {
       if (o->instant > horizon) break;
       got.push_back(o->instant);

@@ -66,7 +66,7 @@ TEST(Termination, EndsAtTheLastSupportedYear) {
       SCOPED_TRACE(text);
       const std::optional<RRule> rule = testing::parse_rule_text(text);
       const Result<EngineRule> r =
-          build_engine_rule(*rule, *start, start->instant + start->offset, std::nullopt);
+          build_engine_rule(*rule, *start, to_local(start->instant, start->offset), std::nullopt);
       ASSERT_TRUE(r);
       RuleIterator it(*r);
       size_t n = 0;
@@ -185,8 +185,8 @@ TEST(Termination, EdgesOfTheSupportedYears) {
     const Result<ZonedDateTime> start = to_zoned(edge.start, *zone);
     ASSERT_TRUE(start) << start.error();
     // Without UNTIL, and with UNTIL at the last second of the supported years.
-    for (const std::optional<int64_t> until :
-         {std::optional<int64_t>{}, std::optional<int64_t>{kLastSecond}})
+    for (const std::optional<UtcSeconds> until :
+         {std::optional<UtcSeconds>{}, std::optional<UtcSeconds>{UtcSeconds{kLastSecond}}})
       for (const char* text : rules) {
         SCOPED_TRACE(std::string(edge.zone) + " " + std::to_string(edge.start.year) + " " + text +
                      (until ? " until the end" : ""));
@@ -197,7 +197,7 @@ TEST(Termination, EdgesOfTheSupportedYears) {
             build_engine_rule(*rule, *start, wall_seconds(edge.start), until);
         ASSERT_TRUE(r) << r.error();
         RuleIterator it(*r);
-        int64_t last = INT64_MIN;
+        UtcSeconds last{INT64_MIN};
         int n = 0;
         for (; n < 6; ++n) {
           const std::optional<Occurrence> o = it.next();
@@ -205,7 +205,8 @@ TEST(Termination, EdgesOfTheSupportedYears) {
           EXPECT_GT(o->instant, last);
           EXPECT_GE(o->instant, start->instant);
           const int64_t year =
-              civil::civil_from_days(civil::floor_div(o->instant + o->offset, 86400)).year;
+              civil::civil_from_days(civil::floor_div(to_local(o->instant, o->offset).value, 86400))
+                  .year;
           EXPECT_LE(year, civil::kMaxYear) << testing::wall_text(*o);
           last = o->instant;
         }

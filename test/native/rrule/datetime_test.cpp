@@ -1,4 +1,6 @@
 #include "lib/rrule/datetime.h"
+#include "lib/tzdb/inspect.h"
+#include "test/native/support/time_print.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,8 @@ DateTime with_offset(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi,
                      int32_t offset) {
   return DateTime{y, m, d, TimeOfDay{h, mi, s, offset}};
 }
-int64_t utc(int64_t y, uint32_t m, uint32_t d, int64_t h, int64_t mi, int64_t s) {
-  return civil::seconds_from_civil(y, m, d, h, mi, s);
+UtcSeconds utc(int64_t y, uint32_t m, uint32_t d, int64_t h, int64_t mi, int64_t s) {
+  return UtcSeconds{civil::seconds_from_civil(y, m, d, h, mi, s)};
 }
 Zone zone(const char* name) {
   auto found = find_zone(name);
@@ -127,7 +129,7 @@ struct ZonedRow {
   const char* label;
   DateTime value;
   const char* zone;
-  int64_t instant;  // expected, when message is empty
+  UtcSeconds instant;  // expected, when message is empty
   int32_t offset;
   const char* zone_used;
   const char* message;
@@ -217,22 +219,22 @@ TEST(ToZoned, EveryChangeOfEveryZone) {
     for (const tzdb::Transition& change : transitions) {
       const int32_t old_offset = zone.offset_at(change.at - 1);
       if (change.offset == old_offset) continue;
-      const int64_t first = change.at + std::min(old_offset, change.offset);
-      const int64_t last = change.at + std::max(old_offset, change.offset) - 1;
+      const int64_t first = to_local(change.at, std::min(old_offset, change.offset)).value;
+      const int64_t last = to_local(change.at, std::max(old_offset, change.offset)).value - 1;
       const bool gap = change.offset > old_offset;
       (gap ? gaps : repeats)++;
       for (const int64_t wall : {first, first + (last - first) / 2, last}) {
-        const DateTime value = from_zoned({wall, tzdb::utc_zone(), 0});
+        const DateTime value = from_zoned({UtcSeconds{wall}, tzdb::utc_zone(), 0});
         const DateTime floating_value{
             value.year, value.month, value.day,
             TimeOfDay{value.time->hour, value.time->minute, value.time->second, std::nullopt}};
         SCOPED_TRACE(std::string(zone.name()) + " " + format_datetime(floating_value));
         const Result<ZonedDateTime> got = to_zoned(floating_value, zone);
         ASSERT_TRUE(got.has_value()) << got.error();
-        EXPECT_EQ(got->instant, wall - old_offset);
+        EXPECT_EQ(got->instant.value, wall - old_offset);
         EXPECT_EQ(got->offset, zone.offset_at(got->instant));
         const int64_t moved = gap ? change.offset - old_offset : 0;
-        EXPECT_EQ(got->instant + got->offset, wall + moved);
+        EXPECT_EQ(to_local(got->instant, got->offset).value, wall + moved);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/tzdb/inspect.h"
 #include "lib/tzdb/internal.h"
 #include "lib/tzdb/tzdb.h"
 

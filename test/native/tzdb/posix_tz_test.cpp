@@ -115,19 +115,21 @@ TEST(tzdb_posix, MonthWeekDay) {
   // Berlin's rule in 2142 and 1057 (zoneinfo), 262142 = 2142 + 650 cycles and
   // -262143 = 1057 - 658 cycles.
   const char* cet = "CET-1CEST,M3.5.0,M10.5.0/3";
-  const std::vector<Transition> y2142 = {{5434995600, 7200, true}, {5453744400, 3600, false}};
+  const std::vector<Transition> y2142 = {{UtcSeconds{5434995600}, 7200, true},
+                                         {UtcSeconds{5453744400}, 3600, false}};
   EXPECT_EQ(changes(cet, at(2142, 1, 1), at(2143, 1, 1)), y2142);
-  const std::vector<Transition> y1057 = {{-28803942000, 7200, true}, {-28785798000, 3600, false}};
+  const std::vector<Transition> y1057 = {{UtcSeconds{-28803942000}, 7200, true},
+                                         {UtcSeconds{-28785798000}, 3600, false}};
   EXPECT_EQ(changes(cet, at(1057, 1, 1), at(1058, 1, 1)), y1057);
-  const std::vector<Transition> y262142 = {{5434995600 + 650 * kCycle, 7200, true},
-                                           {5453744400 + 650 * kCycle, 3600, false}};
+  const std::vector<Transition> y262142 = {{UtcSeconds{5434995600 + 650 * kCycle}, 7200, true},
+                                           {UtcSeconds{5453744400 + 650 * kCycle}, 3600, false}};
   EXPECT_EQ(changes(cet, at(262142, 1, 1), at(262143, 1, 1)), y262142);
-  EXPECT_EQ(y262142[0].at, at(262142, 3, 25, 1));
-  const std::vector<Transition> y_262143 = {{-28803942000 - 658 * kCycle, 7200, true},
-                                            {-28785798000 - 658 * kCycle, 3600, false}};
+  EXPECT_EQ(y262142[0].at.value, at(262142, 3, 25, 1));
+  const std::vector<Transition> y_262143 = {{UtcSeconds{-28803942000 - 658 * kCycle}, 7200, true},
+                                            {UtcSeconds{-28785798000 - 658 * kCycle}, 3600, false}};
   EXPECT_EQ(changes(cet, at(-262143, 1, 1), at(-262142, 1, 1)), y_262143);
-  EXPECT_EQ(y_262143[0].at, at(-262143, 3, 29, 1));
-  EXPECT_EQ(y_262143[1].at, at(-262143, 10, 25, 1));
+  EXPECT_EQ(y_262143[0].at.value, at(-262143, 3, 29, 1));
+  EXPECT_EQ(y_262143[1].at.value, at(-262143, 10, 25, 1));
 
   const ZoneData zone = rule_zone(cet);
   const LocalInfo gap = lookup_local(zone, at(-262143, 3, 29, 2, 30));
@@ -140,15 +142,18 @@ TEST(tzdb_posix, MonthWeekDay) {
   EXPECT_EQ(repeat.transition, y_262143[1].at);
 
   // Negative rule times: Nuuk's <-02>2<-01>,M3.5.0/-1,M10.5.0/0 (glibc, zoneinfo).
-  const std::vector<Transition> nuuk = {{1711846800, -3600, true}, {1729990800, -7200, false}};
+  const std::vector<Transition> nuuk = {{UtcSeconds{1711846800}, -3600, true},
+                                        {UtcSeconds{1729990800}, -7200, false}};
   EXPECT_EQ(changes("<-02>2<-01>,M3.5.0/-1,M10.5.0/0", at(2024, 1, 1), at(2025, 1, 1)), nuuk);
 
   // +-167 h: a week after the first Sunday of March, a week before that of October.
-  const std::vector<Transition> week = {{1710036000, -7200, true}, {1727578800, -10800, false}};
+  const std::vector<Transition> week = {{UtcSeconds{1710036000}, -7200, true},
+                                        {UtcSeconds{1727578800}, -10800, false}};
   EXPECT_EQ(changes("XXX3YYY,M3.1.0/167,M10.1.0/-167", at(2024, 1, 1), at(2025, 1, 1)), week);
 
   // Negative DST, Dublin's rule (glibc).
-  const std::vector<Transition> dublin = {{1711846800, 3600, false}, {1729990800, 0, true}};
+  const std::vector<Transition> dublin = {{UtcSeconds{1711846800}, 3600, false},
+                                          {UtcSeconds{1729990800}, 0, true}};
   EXPECT_EQ(changes("IST-1GMT0,M10.5.0,M3.5.0/1", at(2024, 1, 1), at(2025, 1, 1)), dublin);
   const ZoneData irish = rule_zone("IST-1GMT0,M10.5.0,M3.5.0/1");
   EXPECT_EQ(irish.offset_at(at(2024, 1, 15)), 0);
@@ -158,13 +163,17 @@ TEST(tzdb_posix, MonthWeekDay) {
 TEST(tzdb_posix, JulianAndZeroBasedDays) {
   // Jn never counts 29 February, n does (glibc).
   const char* j60 = "XXX3YYY,J60/25,300/-2";
-  const std::vector<Transition> y2023 = {{1677729600, -7200, true}, {1698451200, -10800, false}};
+  const std::vector<Transition> y2023 = {{UtcSeconds{1677729600}, -7200, true},
+                                         {UtcSeconds{1698451200}, -10800, false}};
   EXPECT_EQ(changes(j60, at(2023, 1, 1), at(2024, 1, 1)), y2023);
-  const std::vector<Transition> y2024 = {{1709352000, -7200, true}, {1729987200, -10800, false}};
+  const std::vector<Transition> y2024 = {{UtcSeconds{1709352000}, -7200, true},
+                                         {UtcSeconds{1729987200}, -10800, false}};
   EXPECT_EQ(changes(j60, at(2024, 1, 1), at(2025, 1, 1)), y2024);
-  const std::vector<Transition> julian = {{1709089200, -7200, true}, {1709344800, -10800, false}};
+  const std::vector<Transition> julian = {{UtcSeconds{1709089200}, -7200, true},
+                                          {UtcSeconds{1709344800}, -10800, false}};
   EXPECT_EQ(changes("XXX3YYY,J59/0,J61/0", at(2024, 1, 1), at(2025, 1, 1)), julian);
-  const std::vector<Transition> zero = {{1709175600, -7200, true}, {1709344800, -10800, false}};
+  const std::vector<Transition> zero = {{UtcSeconds{1709175600}, -7200, true},
+                                        {UtcSeconds{1709344800}, -10800, false}};
   EXPECT_EQ(changes("XXX3YYY,59/0,61/0", at(2024, 1, 1), at(2025, 1, 1)), zero);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lib/common/civil.h"
+#include "lib/tzdb/inspect.h"
 #include "lib/tzdb/tzdb.h"
 
 namespace vorelane::tzdb {
@@ -95,7 +96,7 @@ const OffsetCase kOffsets[] = {
 
 TEST(tzdb_hard_zones, OffsetAt) {
   for (const OffsetCase& c : kOffsets) {
-    EXPECT_EQ(zone(c.zone).offset_at(c.utc), c.offset) << c.zone << " at " << c.utc;
+    EXPECT_EQ(zone(c.zone).offset_at(UtcSeconds{c.utc}), c.offset) << c.zone << " at " << c.utc;
   }
 }
 
@@ -148,41 +149,45 @@ const LocalCase kLocals[] = {
 
 TEST(tzdb_hard_zones, LookupLocal) {
   for (const LocalCase& c : kLocals) {
-    const LocalInfo info = zone(c.zone).lookup_local(c.wall);
+    const LocalInfo info = zone(c.zone).lookup_local(LocalSeconds{c.wall});
     EXPECT_EQ(info.kind, c.kind) << c.zone << " at wall " << c.wall;
     EXPECT_EQ(info.before, c.before) << c.zone << " at wall " << c.wall;
     EXPECT_EQ(info.after, c.after) << c.zone << " at wall " << c.wall;
-    EXPECT_EQ(info.transition, c.transition) << c.zone << " at wall " << c.wall;
+    EXPECT_EQ(info.transition.value, c.transition) << c.zone << " at wall " << c.wall;
   }
 }
 
 TEST(tzdb_hard_zones, Transitions) {
   std::vector<Transition> out;
-  zone("Europe/Dublin").transitions_between(at(2024, 1, 1), at(2025, 1, 1), out);
-  const std::vector<Transition> dublin = {{at(2024, 3, 31, 1), 3600, false},
-                                          {at(2024, 10, 27, 1), 0, true}};
+  zone("Europe/Dublin")
+      .transitions_between(UtcSeconds{at(2024, 1, 1)}, UtcSeconds{at(2025, 1, 1)}, out);
+  const std::vector<Transition> dublin = {{UtcSeconds{at(2024, 3, 31, 1)}, 3600, false},
+                                          {UtcSeconds{at(2024, 10, 27, 1)}, 0, true}};
   EXPECT_EQ(out, dublin);
 
   // Casablanca's last change (2026-09-20) keeps offset 0 but ends "DST"; nothing after it.
   out.clear();
-  zone("Africa/Casablanca").transitions_between(at(2026, 1, 1), at(2100, 1, 1), out);
-  const std::vector<Transition> casablanca = {{at(2026, 2, 15, 2), 0, true},
-                                              {at(2026, 3, 22, 2), 3600, false},
-                                              {at(2026, 9, 20, 1), 0, false}};
+  zone("Africa/Casablanca")
+      .transitions_between(UtcSeconds{at(2026, 1, 1)}, UtcSeconds{at(2100, 1, 1)}, out);
+  const std::vector<Transition> casablanca = {{UtcSeconds{at(2026, 2, 15, 2)}, 0, true},
+                                              {UtcSeconds{at(2026, 3, 22, 2)}, 3600, false},
+                                              {UtcSeconds{at(2026, 9, 20, 1)}, 0, false}};
   EXPECT_EQ(out, casablanca);
 
   // Footer-generated, with `from` exactly on a transition (included) and `to` on one (not).
   out.clear();
-  zone("Asia/Gaza").transitions_between(at(2087, 3, 29), at(2088, 3, 27), out);
-  const std::vector<Transition> gaza = {{at(2087, 3, 29), 10800, true},
-                                        {at(2087, 10, 24, 23), 7200, false}};
+  zone("Asia/Gaza")
+      .transitions_between(UtcSeconds{at(2087, 3, 29)}, UtcSeconds{at(2088, 3, 27)}, out);
+  const std::vector<Transition> gaza = {{UtcSeconds{at(2087, 3, 29)}, 10800, true},
+                                        {UtcSeconds{at(2087, 10, 24, 23)}, 7200, false}};
   EXPECT_EQ(out, gaza);
 
   out.clear();
-  zone("UTC").transitions_between(at(-262143, 1, 1), at(262142, 12, 31), out);
+  zone("UTC").transitions_between(UtcSeconds{at(-262143, 1, 1)}, UtcSeconds{at(262142, 12, 31)},
+                                  out);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(zone("Europe/Berlin").initial_offset(), 3208);
-  EXPECT_EQ(zone("UTC").initial_offset(), 0);
+  EXPECT_EQ(initial_offset(zone("Europe/Berlin")), 3208);
+  EXPECT_EQ(initial_offset(zone("UTC")), 0);
 }
 
 // The ends of the supported range. Year 262142 is 650 Gregorian cycles after 2142, whose
@@ -195,43 +200,45 @@ TEST(tzdb_hard_zones, FarYears) {
   const int64_t end = at(262142, 10, 28, 1);
   EXPECT_EQ(start, 5434995600 + 650 * kCycle);
   EXPECT_EQ(end, 5453744400 + 650 * kCycle);
-  EXPECT_EQ(berlin.offset_at(start - 1), 3600);
-  EXPECT_EQ(berlin.offset_at(start), 7200);
-  EXPECT_EQ(berlin.offset_at(end - 1), 7200);
-  EXPECT_EQ(berlin.offset_at(end), 3600);
-  EXPECT_EQ(berlin.offset_at(at(262142, 12, 31, 23, 59, 59)), 3600);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{start - 1}), 3600);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{start}), 7200);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{end - 1}), 7200);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{end}), 3600);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{at(262142, 12, 31, 23, 59, 59)}), 3600);
 
-  const LocalInfo gap = berlin.lookup_local(at(262142, 3, 25, 2, 30));
+  const LocalInfo gap = berlin.lookup_local(LocalSeconds{at(262142, 3, 25, 2, 30)});
   EXPECT_EQ(gap.kind, LocalKind::gap);
-  EXPECT_EQ(gap.transition, start);
-  const LocalInfo repeat = berlin.lookup_local(at(262142, 10, 28, 2, 30));
+  EXPECT_EQ(gap.transition.value, start);
+  const LocalInfo repeat = berlin.lookup_local(LocalSeconds{at(262142, 10, 28, 2, 30)});
   EXPECT_EQ(repeat.kind, LocalKind::repeated);
   EXPECT_EQ(repeat.before, 7200);
   EXPECT_EQ(repeat.after, 3600);
-  EXPECT_EQ(repeat.transition, end);
+  EXPECT_EQ(repeat.transition.value, end);
 
   std::vector<Transition> out;
-  berlin.transitions_between(at(262142, 1, 1), at(262143, 1, 1), out);
-  const std::vector<Transition> expected = {{start, 7200, true}, {end, 3600, false}};
+  berlin.transitions_between(UtcSeconds{at(262142, 1, 1)}, UtcSeconds{at(262143, 1, 1)}, out);
+  const std::vector<Transition> expected = {{UtcSeconds{start}, 7200, true},
+                                            {UtcSeconds{end}, 3600, false}};
   EXPECT_EQ(out, expected);
 
-  EXPECT_EQ(berlin.offset_at(at(-262143, 1, 1)), 3208);
-  EXPECT_EQ(berlin.offset_at(at(-262143, 7, 1)), 3208);
-  const LocalInfo early = berlin.lookup_local(at(-262143, 1, 1));
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{at(-262143, 1, 1)}), 3208);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{at(-262143, 7, 1)}), 3208);
+  const LocalInfo early = berlin.lookup_local(LocalSeconds{at(-262143, 1, 1)});
   EXPECT_EQ(early.kind, LocalKind::unique);
   EXPECT_EQ(early.before, 3208);
 
   // Nothing overflows at the ends of int64.
-  EXPECT_EQ(berlin.offset_at(INT64_MIN), 3208);
-  EXPECT_EQ(berlin.lookup_local(INT64_MIN).before, 3208);
+  EXPECT_EQ(berlin.offset_at(UtcSeconds{INT64_MIN}), 3208);
+  EXPECT_EQ(berlin.lookup_local(LocalSeconds{INT64_MIN}).before, 3208);
   for (const int64_t t : {INT64_MAX - 1, INT64_MAX}) {
-    const int32_t offset = berlin.offset_at(t);
+    const int32_t offset = berlin.offset_at(UtcSeconds{t});
     EXPECT_TRUE(offset == 3600 || offset == 7200) << offset;
-    const LocalInfo info = berlin.lookup_local(t);
+    const LocalInfo info = berlin.lookup_local(LocalSeconds{t});
     EXPECT_TRUE(info.before == 3600 || info.before == 7200) << info.before;
   }
   out.clear();
-  berlin.transitions_between(INT64_MAX - 400LL * 366 * 86400, INT64_MAX, out);
+  berlin.transitions_between(UtcSeconds{INT64_MAX - 400LL * 366 * 86400}, UtcSeconds{INT64_MAX},
+                             out);
   EXPECT_GE(out.size(), 798u);
   EXPECT_LE(out.size(), 802u);
 }
@@ -259,8 +266,8 @@ TEST(tzdb_names, LinksKeepTheirNames) {
   EXPECT_TRUE(eastern == zone("US/Eastern"));
   std::vector<Transition> a;
   std::vector<Transition> b;
-  eastern.transitions_between(at(1800, 1, 1), at(2100, 1, 1), a);
-  new_york.transitions_between(at(1800, 1, 1), at(2100, 1, 1), b);
+  eastern.transitions_between(UtcSeconds{at(1800, 1, 1)}, UtcSeconds{at(2100, 1, 1)}, a);
+  new_york.transitions_between(UtcSeconds{at(1800, 1, 1)}, UtcSeconds{at(2100, 1, 1)}, b);
   EXPECT_EQ(a, b);
   EXPECT_GT(a.size(), 200u);
   EXPECT_EQ(utc_zone().name(), "UTC");
@@ -320,14 +327,17 @@ TEST(tzdb_cursor, SameAnswersAsOffsetAt) {
     EXPECT_TRUE(cursor.zone() == z);
     int64_t t = at(1850, 1, 1);
     while (t < at(2150, 1, 1)) {  // about every 10 days, forward
-      ASSERT_EQ(cursor.offset_at(t), z.offset_at(t)) << z.name() << " " << t;
+      ASSERT_EQ(cursor.offset_at(UtcSeconds{t}), z.offset_at(UtcSeconds{t}))
+          << z.name() << " " << t;
       t += static_cast<int64_t>(next() % 1728000);
     }
     for (int k = 0; k < 200; ++k) {  // backward by steps, and random jumps
       t -= static_cast<int64_t>(next() % 20000000);
-      ASSERT_EQ(cursor.offset_at(t), z.offset_at(t)) << z.name() << " " << t;
+      ASSERT_EQ(cursor.offset_at(UtcSeconds{t}), z.offset_at(UtcSeconds{t}))
+          << z.name() << " " << t;
       const int64_t far = at(-262143, 1, 1) + static_cast<int64_t>(next() % 16000000000000000u);
-      ASSERT_EQ(cursor.offset_at(far), z.offset_at(far)) << z.name() << " " << far;
+      ASSERT_EQ(cursor.offset_at(UtcSeconds{far}), z.offset_at(UtcSeconds{far}))
+          << z.name() << " " << far;
     }
   }
 }

@@ -134,9 +134,10 @@ Result<NWeekday> read_nweekday(std::string_view text) {
   const Weekday weekday = *code;
   if (text.size() < 3) return NWeekday{weekday, std::nullopt};
 
-  // The ordinal is the leading run of digits and '-'; what lies between it and the code is
-  // not examined.
-  std::size_t run = 0;
+  // The ordinal is an optional '+' and the run of digits and '-' after it; what lies between
+  // it and the code is not examined. The number reader takes one sign only, so "+-1MO" (run
+  // "+-1"), "++1MO" and "+MO" (run "+") fail there.
+  std::size_t run = text.front() == '+' ? 1 : 0;
   while (run < text.size() && ((text[run] >= '0' && text[run] <= '9') || text[run] == '-')) ++run;
   auto n = read_number<int16_t>(text.substr(0, run));
   if (!n) return unexpected(n.error());

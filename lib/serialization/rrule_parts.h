@@ -12,6 +12,7 @@
 //   read_number<int8_t>("-007")  -> -7          read_number<uint8_t>("256") -> fails
 //   split_list("1,,2")           -> "1" "" "2"  (pieces are not trimmed)
 //   read_nweekday("-1fr")        -> Friday, n = -1
+//   read_nweekday("+1MO")        -> Monday, n = 1
 //   read_nweekday("1XMO")        -> Monday, n = 1 (text between ordinal and code is skipped)
 #pragma once
 
@@ -44,8 +45,8 @@ Result<Frequency> read_frequency(std::string_view text);
 Result<Weekday> read_weekday(std::string_view text);
 // Exactly one of "1" .. "12": no sign, no leading zero.
 Result<Month> read_month(std::string_view text);
-// A BYDAY item: an optional ordinal (a run of digits and '-' from the start, read as a signed
-// 16-bit number) and a weekday code (the last two characters).
+// A BYDAY item: an optional ordinal (from the start, an optional '+' and then a run of digits
+// and '-', read as a signed 16-bit number) and a weekday code (the last two characters).
 Result<NWeekday> read_nweekday(std::string_view text);
 
 }  // namespace vorelane::rrule_parts

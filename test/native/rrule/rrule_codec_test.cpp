@@ -162,7 +162,19 @@ TEST(ParseRRuleText, ByDayItems) {
       {"FREQ=MONTHLY;BYDAY=-2+ +FR", "RRULE:FREQ=MONTHLY;BYDAY=-2FR"},
       // The code is the last two characters, not bytes: U+017F upper-cases to S.
       {"FREQ=MONTHLY;BYDAY=1\xC5\xBFu", "RRULE:FREQ=MONTHLY;BYDAY=1SU"},
-      {"FREQ=MONTHLY;BYDAY=+1MO", "error: Invalid BYDAY value: +1MO"},
+      // One leading '+', as for every other signed number; it is not printed.
+      {"FREQ=MONTHLY;BYDAY=+1MO,+01tu,+0WE,-1TH", "RRULE:FREQ=MONTHLY;BYDAY=1MO,1TU,0WE,-1TH"},
+      {"FREQ=MONTHLY;BYDAY=+32767SU", "RRULE:FREQ=MONTHLY;BYDAY=32767SU"},
+      {"FREQ=MONTHLY;BYDAY=+32768SU", "error: Invalid BYDAY value: +32768SU"},
+      {"FREQ=MONTHLY;BYDAY=+1XMO", "RRULE:FREQ=MONTHLY;BYDAY=1MO"},
+      {"FREQ=MONTHLY;BYDAY=1+MO", "RRULE:FREQ=MONTHLY;BYDAY=1MO"},
+      {"FREQ=MONTHLY;BYDAY=+-1MO", "error: Invalid BYDAY value: +-1MO"},
+      {"FREQ=MONTHLY;BYDAY=-+1MO", "error: Invalid BYDAY value: -+1MO"},
+      {"FREQ=MONTHLY;BYDAY=++1MO", "error: Invalid BYDAY value: ++1MO"},
+      {"FREQ=MONTHLY;BYDAY=+MO", "error: Invalid BYDAY value: +MO"},
+      {"FREQ=MONTHLY;BYDAY=+ 1MO", "error: Invalid BYDAY value: + 1MO"},
+      {"FREQ=MONTHLY;BYDAY=MO,+", "error: Invalid BYDAY value: +"},
+      {"FREQ=MONTHLY;BYDAY=+M", "error: Invalid BYDAY value: +M"},
       {"FREQ=MONTHLY;BYDAY=MO, TU", "error: Invalid BYDAY value:  TU"},
       {"FREQ=MONTHLY;BYDAY=XMO", "error: Invalid BYDAY value: XMO"},
       {"FREQ=MONTHLY;BYDAY=-MO", "error: Invalid BYDAY value: -MO"},
@@ -195,7 +207,7 @@ TEST(RRuleFromProperty, ReadingOrderDecidesTheReportedPart) {
   const std::vector<Bad> order = {
       {"FREQ", "SOMETIMES"},  {"INTERVAL", "-1"},   {"UNTIL", "tomorrow"}, {"COUNT", "x"},
       {"BYHOUR", "256"},      {"BYMINUTE", "a"},    {"BYSECOND", "-1"},    {"BYMONTH", "01"},
-      {"WKST", "XX"},         {"BYDAY", "+1MO"},    {"BYSETPOS", "1.5"},   {"BYMONTHDAY", "200"},
+      {"WKST", "XX"},         {"BYDAY", "+MO"},     {"BYSETPOS", "1.5"},   {"BYMONTHDAY", "200"},
       {"BYYEARDAY", "40000"}, {"BYWEEKNO", "-129"},
   };
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {

@@ -10,7 +10,7 @@
 // message, so these never reach a caller of the codec.
 //
 //   read_number<int8_t>("-007")  -> -7          read_number<uint8_t>("256") -> fails
-//   split_list("1,,2")           -> "1" "" "2"  (pieces are not trimmed)
+//   next_item from 0 over "1,,2" -> "1" "" "2"  (pieces are not trimmed)
 //   read_nweekday("-1fr")        -> Friday, n = -1
 //   read_nweekday("+1MO")        -> Monday, n = 1
 //   read_nweekday("1XMO")        -> Monday, n = 1 (text between ordinal and code is skipped)
@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "lib/common/expected.h"
 #include "lib/rrule/rrule.h"
@@ -36,8 +35,11 @@ extern template Result<int8_t> read_number<int8_t>(std::string_view);
 extern template Result<int16_t> read_number<int16_t>(std::string_view);
 extern template Result<int32_t> read_number<int32_t>(std::string_view);
 
-// Split at every ',', keeping empty pieces: n commas give n + 1 pieces, an empty text one.
-std::vector<std::string_view> split_list(std::string_view text);
+// Lists split at every ',', keeping empty pieces: n commas give n + 1 pieces, an empty text
+// one. next_item gives the piece that starts at `at` and moves `at` past its comma, or to
+// npos after the last piece; list_size counts the pieces.
+std::string_view next_item(std::string_view text, std::size_t& at);
+std::size_t list_size(std::string_view text);
 
 // "YEARLY" .. "SECONDLY" in any letter case.
 Result<Frequency> read_frequency(std::string_view text);

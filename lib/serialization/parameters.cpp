@@ -20,7 +20,7 @@ void Parameters::insert(std::string_view key, std::string value) {
     entries_[found].second = std::move(value);
     return;
   }
-  if (entries_.empty()) entries_.reserve(kScanLimit);  // one allocation for most maps
+  if (entries_.empty()) entries_.reserve(4);  // one allocation for most maps
   entries_.emplace_back(std::move(upper), std::move(value));
   if (entries_.size() == kScanLimit + 1) {
     // Past the scan: index every entry, this one included.

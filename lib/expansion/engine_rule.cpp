@@ -18,13 +18,13 @@ struct FrequencyLimits {
   int32_t weekday_max;
 };
 constexpr std::array<FrequencyLimits, 7> kLimits = {{
-    {366, -52, 53},  // YEARLY
-    {31, -4, 5},     // MONTHLY
-    {53, -7, 8},     // WEEKLY
-    {366, -52, 53},  // DAILY
-    {24, -3, 4},     // HOURLY
-    {60, -8, 9},     // MINUTELY
-    {60, -8, 9},     // SECONDLY
+    {366, -53, 53},  // YEARLY
+    {31, -5, 5},     // MONTHLY
+    {53, -8, 8},     // WEEKLY
+    {366, -53, 53},  // DAILY
+    {24, -4, 4},     // HOURLY
+    {60, -9, 9},     // MINUTELY
+    {60, -9, 9},     // SECONDLY
 }};
 
 // Appends its parts in order. (Chains of std::string operator+ starting from a literal make

@@ -75,17 +75,15 @@ Result<Entry> read_entry(const Property& property, Build build) {
   return build(std::move(values).value(), std::move(context->tzid), context->valueType);
 }
 
-using Check = Expected<void, std::string>;
-
 // Appends the element that was read to `list`, or gives the reading's message.
 template <typename T>
-Check append(Result<T>&& element, std::vector<T>& list) {
+Result<void> append(Result<T>&& element, std::vector<T>& list) {
   if (!element) return unexpected(std::move(element).error());
   list.push_back(std::move(element).value());
   return {};
 }
 
-Check interpret(const Property& property, Calendar& calendar) {
+Result<void> interpret(const Property& property, Calendar& calendar) {
   const std::string& name = property.name;
   if (name == "DTSTART") return append(read_dtstart(property), calendar.dtstarts);
   if (name == "RRULE") return append(rrule_from_property(property), calendar.rrules);
@@ -104,7 +102,7 @@ Result<Calendar> parse_calendar(std::string_view text) {
   if (!properties) return unexpected(properties.error());
   Calendar calendar;
   for (const Property& property : *properties) {
-    const Check step = interpret(property, calendar);
+    const Result<void> step = interpret(property, calendar);
     if (!step) return unexpected(step.error());
   }
   return calendar;

@@ -96,6 +96,11 @@ Result<RRule> rrule_from_property(const Property& property);
 // BYYEARDAY, BYSETPOS, BYMONTH, BYWEEKNO, BYDAY, WKST; absent fields and empty lists are left
 // out.
 Property rrule_to_property(const RRule& rule);
+// format_property(rrule_to_property(rule)) with the property named `name`, built directly in
+// one allocation (two when UNTIL is set, whose text comes from format_datetime).
+std::string format_rrule(const RRule& rule, std::string_view name = "RRULE");
+// The same text appended to `out`.
+void append_rrule(const RRule& rule, std::string_view name, std::string& out);
 // One rule from text, with or without the "RRULE:" prefix (matched in any letter case; when
 // missing it is put in front of the text as given). Content-line errors come back as their
 // message.

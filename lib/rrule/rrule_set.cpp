@@ -1,5 +1,7 @@
 #include "lib/rrule/rrule_set.h"
 
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -29,15 +31,13 @@ Unexpected<std::string> invalid_value_type(std::string_view text) {
   return unexpected("Invalid value type: " + std::string(text));
 }
 
-using Check = Expected<void, std::string>;
-
 ValueType start_kind(const RRuleSet& set) {
   return set.dtstartValueType.value_or(kind_of(set.dtstart));
 }
 
 // Rule D.
-Check check_dtstart(const DateTime& value, const std::optional<Zone>& tzid,
-                    std::optional<ValueType> valueType) {
+Result<void> check_dtstart(const DateTime& value, const std::optional<Zone>& tzid,
+                           std::optional<ValueType> valueType) {
   // A non-zero offset is not UTC either: only offset 0 pins a value without a zone.
   if (!value.is_date() && !tzid && !value.is_utc()) return fail(kZoneRequired);
   if (valueType && *valueType != kind_of(value)) return fail(kStartTypeMismatch);
@@ -45,8 +45,8 @@ Check check_dtstart(const DateTime& value, const std::optional<Zone>& tzid,
 }
 
 // Rule E: an empty list without a value type passes.
-Check check_entry_values(const std::vector<DateTime>& values, std::optional<ValueType> valueType,
-                         std::string_view mixed) {
+Result<void> check_entry_values(const std::vector<DateTime>& values,
+                                std::optional<ValueType> valueType, std::string_view mixed) {
   if (values.empty()) return {};
   const ValueType expected = valueType.value_or(kind_of(values.front()));
   for (const DateTime& value : values) {
@@ -57,7 +57,8 @@ Check check_entry_values(const std::vector<DateTime>& values, std::optional<Valu
 
 // Rule X: an entry without a value type or a value has no kind and always passes.
 template <typename Entry>
-Check check_entries(ValueType kind, const std::vector<Entry>& entries, std::string_view mismatch) {
+Result<void> check_entries(ValueType kind, const std::vector<Entry>& entries,
+                           std::string_view mismatch) {
   for (const Entry& entry : entries) {
     const bool fits = entry.valueType
                           ? *entry.valueType == kind
@@ -68,16 +69,56 @@ Check check_entries(ValueType kind, const std::vector<Entry>& entries, std::stri
 }
 
 // Rule U, the same for rules and exclusion rules.
-Check check_rules(ValueType kind, const std::vector<RRule>& rules) {
+Result<void> check_rules(ValueType kind, const std::vector<RRule>& rules) {
   for (const RRule& rule : rules) {
     if (rule.until && kind_of(*rule.until) != kind) return fail(kUntilKind);
   }
   return {};
 }
 
+// The lists of a set that are checked against its start.
+enum class Member : uint8_t { RRules, ExRules, ExDates, RDates };
+
+// Rules X and U over the lists of `set` named in `order`, in that order; the first failure is
+// the result. The builders differ only in the order they pass.
+Result<void> check_members(const RRuleSet& set, std::initializer_list<Member> order) {
+  const ValueType kind = start_kind(set);
+  for (const Member member : order) {
+    Result<void> check;
+    switch (member) {
+      case Member::RRules:
+        check = check_rules(kind, set.rrules);
+        break;
+      case Member::ExRules:
+        check = check_rules(kind, set.exrules);
+        break;
+      case Member::ExDates:
+        check = check_entries(kind, set.exdates, kExDateKind);
+        break;
+      case Member::RDates:
+        check = check_entries(kind, set.rdates, kRDateKind);
+        break;
+    }
+    if (!check) return check;
+  }
+  return {};
+}
+
+// `set` once its lists named in `order` pass.
+Result<RRuleSet> checked(RRuleSet set, std::initializer_list<Member> order) {
+  if (Result<void> check = check_members(set, order); !check) {
+    return unexpected(std::move(check).error());
+  }
+  return set;
+}
+
 template <typename T>
-void append(std::vector<T>& to, const std::vector<T>& from) {
-  to.insert(to.end(), from.begin(), from.end());
+void append(std::vector<T>& to, std::vector<T>&& from) {
+  if (to.empty()) {
+    to = std::move(from);
+  } else {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  }
 }
 
 }  // namespace
@@ -87,9 +128,8 @@ std::string_view value_type_name(ValueType type) {
 }
 
 std::optional<ValueType> read_value_type(std::string_view text) {
-  const std::string upper = unicode::to_upper(text);
-  if (upper == "DATE") return ValueType::Date;
-  if (upper == "DATE-TIME") return ValueType::DateTime;
+  if (unicode::upper_equals(text, value_type_name(ValueType::Date))) return ValueType::Date;
+  if (unicode::upper_equals(text, value_type_name(ValueType::DateTime))) return ValueType::DateTime;
   return std::nullopt;
 }
 
@@ -99,7 +139,7 @@ ValueType kind_of(const DateTime& value) {
 
 Result<DtStart> new_dtstart(DateTime value, std::optional<Zone> tzid,
                             std::optional<ValueType> valueType) {
-  if (Check check = check_dtstart(value, tzid, valueType); !check) {
+  if (Result<void> check = check_dtstart(value, tzid, valueType); !check) {
     return unexpected(check.error());
   }
   return DtStart{value, std::move(tzid), valueType};
@@ -107,7 +147,7 @@ Result<DtStart> new_dtstart(DateTime value, std::optional<Zone> tzid,
 
 Result<RDate> new_rdate(std::vector<DateTime> values, std::optional<Zone> tzid,
                         std::optional<ValueType> valueType) {
-  if (Check check = check_entry_values(values, valueType, kMixedRDate); !check) {
+  if (Result<void> check = check_entry_values(values, valueType, kMixedRDate); !check) {
     return unexpected(check.error());
   }
   return RDate{std::move(values), std::move(tzid), valueType};
@@ -115,7 +155,7 @@ Result<RDate> new_rdate(std::vector<DateTime> values, std::optional<Zone> tzid,
 
 Result<ExDate> new_exdate(std::vector<DateTime> values, std::optional<Zone> tzid,
                           std::optional<ValueType> valueType) {
-  if (Check check = check_entry_values(values, valueType, kMixedExDate); !check) {
+  if (Result<void> check = check_entry_values(values, valueType, kMixedExDate); !check) {
     return unexpected(check.error());
   }
   return ExDate{std::move(values), std::move(tzid), valueType};
@@ -130,35 +170,23 @@ RRuleSet new_rrule_set(const DtStart& start) {
 }
 
 Result<RRuleSet> set_exdates(RRuleSet set, std::vector<ExDate> exdates) {
-  if (Check check = check_entries(start_kind(set), exdates, kExDateKind); !check) {
-    return unexpected(check.error());
-  }
   set.exdates = std::move(exdates);
-  return set;
+  return checked(std::move(set), {Member::ExDates});
 }
 
 Result<RRuleSet> set_rdates(RRuleSet set, std::vector<RDate> rdates) {
-  if (Check check = check_entries(start_kind(set), rdates, kRDateKind); !check) {
-    return unexpected(check.error());
-  }
   set.rdates = std::move(rdates);
-  return set;
+  return checked(std::move(set), {Member::RDates});
 }
 
 Result<RRuleSet> set_rrules(RRuleSet set, std::vector<RRule> rrules) {
-  if (Check check = check_rules(start_kind(set), rrules); !check) {
-    return unexpected(check.error());
-  }
   set.rrules = std::move(rrules);
-  return set;
+  return checked(std::move(set), {Member::RRules});
 }
 
 Result<RRuleSet> set_exrules(RRuleSet set, std::vector<RRule> exrules) {
-  if (Check check = check_rules(start_kind(set), exrules); !check) {
-    return unexpected(check.error());
-  }
   set.exrules = std::move(exrules);
-  return set;
+  return checked(std::move(set), {Member::ExRules});
 }
 
 Result<RRuleSet> build_rrule_set(DateTime dtstart, std::optional<std::string_view> tzid,
@@ -175,56 +203,54 @@ Result<RRuleSet> build_rrule_set(DateTime dtstart, std::optional<std::string_vie
     type = read_value_type(*valueType);
     if (!type) return invalid_value_type(*valueType);
   }
-  Check check = check_dtstart(dtstart, zone, type);
-  if (!check) return unexpected(check.error());
+  if (Result<void> check = check_dtstart(dtstart, zone, type); !check) {
+    return unexpected(std::move(check).error());
+  }
 
-  // What set_rrules, set_exrules, set_exdates and set_rdates would check, in that order.
   RRuleSet set = new_rrule_set(DtStart{dtstart, zone, type});
-  const ValueType kind = start_kind(set);
-  check = check_rules(kind, rrules);
-  if (check) check = check_rules(kind, exrules);
-  if (check) check = check_entries(kind, exdates, kExDateKind);
-  if (check) check = check_entries(kind, rdates, kRDateKind);
-  if (!check) return unexpected(check.error());
   set.rrules = std::move(rrules);
   set.exrules = std::move(exrules);
   set.exdates = std::move(exdates);
   set.rdates = std::move(rdates);
-  return set;
+  // The order of set_rrules, set_exrules, set_exdates, set_rdates.
+  return checked(std::move(set),
+                 {Member::RRules, Member::ExRules, Member::ExDates, Member::RDates});
 }
 
-Result<RRuleSet> rrule_set_from_calendar(const Calendar& calendar) {
+Result<RRuleSet> rrule_set_from_calendar(Calendar calendar) {
   if (calendar.dtstarts.size() > 1) return fail(kSeveralStarts);
   if (calendar.dtstarts.empty()) return fail(kNoStart);
 
-  // What set_exdates, set_rdates, set_rrules and set_exrules would check, in that order.
   RRuleSet set = new_rrule_set(calendar.dtstarts.front());
-  const ValueType kind = start_kind(set);
-  Check check = check_entries(kind, calendar.exdates, kExDateKind);
-  if (check) check = check_entries(kind, calendar.rdates, kRDateKind);
-  if (check) check = check_rules(kind, calendar.rrules);
-  if (check) check = check_rules(kind, calendar.exrules);
-  if (!check) return unexpected(check.error());
-  set.exdates = calendar.exdates;
-  set.rdates = calendar.rdates;
-  set.rrules = calendar.rrules;
-  set.exrules = calendar.exrules;
-  return set;
+  set.exdates = std::move(calendar.exdates);
+  set.rdates = std::move(calendar.rdates);
+  set.rrules = std::move(calendar.rrules);
+  set.exrules = std::move(calendar.exrules);
+  // The order of set_exdates, set_rdates, set_rrules, set_exrules: not the constructor's.
+  return checked(std::move(set),
+                 {Member::ExDates, Member::RDates, Member::RRules, Member::ExRules});
+}
+
+Result<void> merge_calendar_into(RRuleSet& set, Calendar calendar) {
+  if (calendar.dtstarts.size() > 1) return fail(kSeveralStarts);
+  if (calendar.dtstarts.size() == 1) {
+    const DtStart& start = calendar.dtstarts.front();
+    set.dtstart = start.value;
+    set.tzid = start.tzid;
+    set.dtstartValueType = start.valueType;
+  }
+  append(set.rrules, std::move(calendar.rrules));
+  append(set.exrules, std::move(calendar.exrules));
+  append(set.exdates, std::move(calendar.exdates));
+  append(set.rdates, std::move(calendar.rdates));
+  return {};
 }
 
 Result<RRuleSet> merge_calendar(const RRuleSet& set, const Calendar& calendar) {
-  if (calendar.dtstarts.size() > 1) return fail(kSeveralStarts);
   RRuleSet merged = set;
-  if (calendar.dtstarts.size() == 1) {
-    const DtStart& start = calendar.dtstarts.front();
-    merged.dtstart = start.value;
-    merged.tzid = start.tzid;
-    merged.dtstartValueType = start.valueType;
+  if (Result<void> merging = merge_calendar_into(merged, calendar); !merging) {
+    return unexpected(std::move(merging).error());
   }
-  append(merged.rrules, calendar.rrules);
-  append(merged.exrules, calendar.exrules);
-  append(merged.exdates, calendar.exdates);
-  append(merged.rdates, calendar.rdates);
   return merged;
 }
 

@@ -103,11 +103,15 @@ Result<RRuleSet> build_rrule_set(DateTime dtstart, std::optional<std::string_vie
 // From a read document. Order: exactly one DTSTART ("Only one DTSTART is allowed",
 // "DTSTART is required"), then set_exdates, set_rdates, set_rrules, set_exrules: not the
 // constructor's order, so the two may report different messages for the same faults.
-Result<RRuleSet> rrule_set_from_calendar(const Calendar& calendar);
+Result<RRuleSet> rrule_set_from_calendar(Calendar calendar);
 
 // A copy of `set` with the document's elements appended after its own and, when the document
 // has one DTSTART, its start, zone and value type replaced by that one's. Only the DTSTART
 // count is checked; no kind rule is applied to old or new elements.
 Result<RRuleSet> merge_calendar(const RRuleSet& set, const Calendar& calendar);
+// The same merge made in `set` itself, which changes only when the result is a success: a
+// caller that keeps the set saves copying it, so merging many documents one after another
+// costs what they hold rather than what the set has grown to.
+Result<void> merge_calendar_into(RRuleSet& set, Calendar calendar);
 
 }  // namespace vorelane

@@ -1,28 +1,48 @@
 #include "lib/serialization/parameters.h"
 
-#include <algorithm>
-
-#include "lib/serialization/unicode.h"
-
 namespace vorelane {
 
+std::size_t Parameters::position_of(std::string_view upper, uint64_t hash) const {
+  if (entries_.size() > kScanLimit) {
+    return index_.find(hash, [&](std::size_t at) { return entries_[at].first == upper; });
+  }
+  for (std::size_t at = 0; at < entries_.size(); ++at) {
+    if (entries_[at].first == upper) return at;
+  }
+  return KeyIndex::npos;
+}
+
 void Parameters::insert(std::string_view key, std::string value) {
-  std::string upper = unicode::to_upper(key);
-  const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&upper](const Entry& entry) { return entry.first == upper; });
-  if (found != entries_.end()) {
-    found->second = std::move(value);
-  } else {
-    entries_.emplace_back(std::move(upper), std::move(value));
+  std::string upper = unicode::is_ascii_upper(key) ? std::string(key) : unicode::to_upper(key);
+  const uint64_t hash = entries_.size() > kScanLimit ? KeyIndex::hash(upper) : 0;
+  const std::size_t found = position_of(upper, hash);
+  if (found != KeyIndex::npos) {
+    entries_[found].second = std::move(value);
+    return;
+  }
+  if (entries_.empty()) entries_.reserve(4);  // one allocation for most maps
+  entries_.emplace_back(std::move(upper), std::move(value));
+  if (entries_.size() == kScanLimit + 1) {
+    // Past the scan: index every entry, this one included.
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      index_.insert(KeyIndex::hash(entries_[at].first), at);
+    }
+  } else if (entries_.size() > kScanLimit) {
+    index_.insert(hash, entries_.size() - 1);
   }
 }
 
 const std::string* Parameters::find(std::string_view key) const {
-  const std::string upper = unicode::to_upper(key);
-  for (const Entry& entry : entries_) {
-    if (entry.first == upper) return &entry.second;
+  // Callers mostly pass upper-case names, which need no copy.
+  std::string upper_copy;
+  std::string_view upper = key;
+  if (!unicode::is_ascii_upper(key)) {
+    upper_copy = unicode::to_upper(key);
+    upper = upper_copy;
   }
-  return nullptr;
+  const uint64_t hash = entries_.size() > kScanLimit ? KeyIndex::hash(upper) : 0;
+  const std::size_t found = position_of(upper, hash);
+  return found == KeyIndex::npos ? nullptr : &entries_[found].second;
 }
 
 std::string PropertyError::message() const {
@@ -45,30 +65,11 @@ std::string PropertyError::message() const {
 
 Expected<PropertyValue, PropertyError> parse_parameters(std::string_view text) {
   Parameters parameters;
-  // Every ';' splits, so n separators give n + 1 pieces, empty ones included.
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t semicolon = text.find(';', start);
-    const std::size_t stop = semicolon == std::string_view::npos ? text.size() : semicolon;
-    const std::string_view piece = unicode::trim(text.substr(start, stop - start));
-
-    const std::size_t equals = piece.find('=');
-    if (equals != std::string_view::npos) {
-      if (piece.find('=', equals + 1) != std::string_view::npos) {
-        return unexpected(PropertyError{PropertyError::Kind::InvalidParameter, std::string(piece)});
-      }
-      parameters.insert(unicode::trim(piece.substr(0, equals)),
-                        std::string(unicode::trim(piece.substr(equals + 1))));
-    } else if (!parameters.empty()) {
-      return unexpected(PropertyError{PropertyError::Kind::InvalidParameters, std::string(text)});
-    } else if (!piece.empty()) {
-      // Plain text wins outright while nothing has been read: "a,b;c" is the text "a,b".
-      return PropertyValue(std::string(piece));
-    }
-
-    if (semicolon == std::string_view::npos) break;
-    start = semicolon + 1;
-  }
+  auto read = scan_parameters(text, [&parameters](std::string_view key, std::string_view value) {
+    parameters.insert(key, std::string(value));
+  });
+  if (!read) return unexpected(std::move(read).error());
+  if (*read) return PropertyValue(std::string(**read));
   return PropertyValue(std::move(parameters));
 }
 

@@ -5,6 +5,13 @@
 namespace vorelane {
 namespace {
 
+// Bytes of "K=V;K=V".
+std::size_t map_size(const Parameters& parameters) {
+  std::size_t size = parameters.empty() ? 0 : parameters.size() - 1;
+  for (const auto& [key, value] : parameters.entries()) size += key.size() + 1 + value.size();
+  return size;
+}
+
 // A value map prints as "K=V;K=V"; an empty map prints as nothing.
 void append_value_map(const Parameters& parameters, std::string& out) {
   bool first = true;
@@ -47,13 +54,23 @@ Expected<Property, PropertyError> parse_property(std::string_view line) {
   return Property{std::move(name), std::move(*map), std::move(*value)};
 }
 
-std::string format_property(const Property& property) {
-  std::string out = property.name;
-  for (const auto& [key, value] : property.parameters.entries()) {
+// Bytes of the printed line.
+std::size_t printed_size(const Property& property) {
+  std::size_t size = property.name.size() + 1;
+  if (!property.parameters.empty()) size += 1 + map_size(property.parameters);
+  if (const auto* text = std::get_if<std::string>(&property.value)) {
+    size += text->size();
+  } else if (const auto* map = std::get_if<Parameters>(&property.value)) {
+    size += map_size(*map);
+  }
+  return size;
+}
+
+void append_property(const Property& property, std::string& out) {
+  out += property.name;
+  if (!property.parameters.empty()) {
     out += ';';
-    out += key;
-    out += '=';
-    out += value;
+    append_value_map(property.parameters, out);
   }
   out += ':';
   if (const auto* text = std::get_if<std::string>(&property.value)) {
@@ -61,6 +78,12 @@ std::string format_property(const Property& property) {
   } else if (const auto* map = std::get_if<Parameters>(&property.value)) {
     append_value_map(*map, out);
   }
+}
+
+std::string format_property(const Property& property) {
+  std::string out;
+  out.reserve(printed_size(property));  // one allocation
+  append_property(property, out);
   return out;
 }
 

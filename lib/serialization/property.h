@@ -26,5 +26,8 @@ struct Property {
 
 Expected<Property, PropertyError> parse_property(std::string_view line);
 std::string format_property(const Property& property);
+// The same text appended to `out`; printed_size(property) is its length in bytes.
+void append_property(const Property& property, std::string& out);
+std::size_t printed_size(const Property& property);
 
 }  // namespace vorelane

@@ -1,5 +1,6 @@
 #include "lib/serialization/rrule_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -89,32 +90,28 @@ template Result<int8_t> read_number<int8_t>(std::string_view);
 template Result<int16_t> read_number<int16_t>(std::string_view);
 template Result<int32_t> read_number<int32_t>(std::string_view);
 
-std::vector<std::string_view> split_list(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
+std::string_view next_item(std::string_view text, std::size_t& at) {
+  const std::size_t start = at;
+  const std::size_t comma = text.find(',', start);
+  at = comma == std::string_view::npos ? std::string_view::npos : comma + 1;
+  return text.substr(start,
+                     comma == std::string_view::npos ? std::string_view::npos : comma - start);
+}
+
+std::size_t list_size(std::string_view text) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
 }
 
 Result<Frequency> read_frequency(std::string_view text) {
-  const std::string upper = unicode::to_upper(text);
   for (const Frequency frequency : kFrequencies) {
-    if (upper == frequency_name(frequency)) return frequency;
+    if (unicode::upper_equals(text, frequency_name(frequency))) return frequency;
   }
   return invalid_frequency(text);
 }
 
 Result<Weekday> read_weekday(std::string_view text) {
-  const std::string upper = unicode::to_upper(text);
   for (const Weekday weekday : kWeekdays) {
-    if (upper == weekday_code(weekday)) return weekday;
+    if (unicode::upper_equals(text, weekday_code(weekday))) return weekday;
   }
   return invalid_weekday(text);
 }
@@ -134,9 +131,10 @@ Result<NWeekday> read_nweekday(std::string_view text) {
   const Weekday weekday = *code;
   if (text.size() < 3) return NWeekday{weekday, std::nullopt};
 
-  // The ordinal is the leading run of digits and '-'; what lies between it and the code is
-  // not examined.
-  std::size_t run = 0;
+  // The ordinal is an optional '+' and the run of digits and '-' after it; what lies between
+  // it and the code is not examined. The number reader takes one sign only, so "+-1MO" (run
+  // "+-1"), "++1MO" and "+MO" (run "+") fail there.
+  std::size_t run = text.front() == '+' ? 1 : 0;
   while (run < text.size() && ((text[run] >= '0' && text[run] <= '9') || text[run] == '-')) ++run;
   auto n = read_number<int16_t>(text.substr(0, run));
   if (!n) return unexpected(n.error());

@@ -10,14 +10,14 @@
 // message, so these never reach a caller of the codec.
 //
 //   read_number<int8_t>("-007")  -> -7          read_number<uint8_t>("256") -> fails
-//   split_list("1,,2")           -> "1" "" "2"  (pieces are not trimmed)
+//   next_item from 0 over "1,,2" -> "1" "" "2"  (pieces are not trimmed)
 //   read_nweekday("-1fr")        -> Friday, n = -1
+//   read_nweekday("+1MO")        -> Monday, n = 1
 //   read_nweekday("1XMO")        -> Monday, n = 1 (text between ordinal and code is skipped)
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "lib/common/expected.h"
 #include "lib/rrule/rrule.h"
@@ -35,8 +35,11 @@ extern template Result<int8_t> read_number<int8_t>(std::string_view);
 extern template Result<int16_t> read_number<int16_t>(std::string_view);
 extern template Result<int32_t> read_number<int32_t>(std::string_view);
 
-// Split at every ',', keeping empty pieces: n commas give n + 1 pieces, an empty text one.
-std::vector<std::string_view> split_list(std::string_view text);
+// Lists split at every ',', keeping empty pieces: n commas give n + 1 pieces, an empty text
+// one. next_item gives the piece that starts at `at` and moves `at` past its comma, or to
+// npos after the last piece; list_size counts the pieces.
+std::string_view next_item(std::string_view text, std::size_t& at);
+std::size_t list_size(std::string_view text);
 
 // "YEARLY" .. "SECONDLY" in any letter case.
 Result<Frequency> read_frequency(std::string_view text);
@@ -44,8 +47,8 @@ Result<Frequency> read_frequency(std::string_view text);
 Result<Weekday> read_weekday(std::string_view text);
 // Exactly one of "1" .. "12": no sign, no leading zero.
 Result<Month> read_month(std::string_view text);
-// A BYDAY item: an optional ordinal (a run of digits and '-' from the start, read as a signed
-// 16-bit number) and a weekday code (the last two characters).
+// A BYDAY item: an optional ordinal (from the start, an optional '+' and then a run of digits
+// and '-', read as a signed 16-bit number) and a weekday code (the last two characters).
 Result<NWeekday> read_nweekday(std::string_view text);
 
 }  // namespace vorelane::rrule_parts

@@ -28,25 +28,35 @@ Property entry_property(std::string name, const Entry& entry) {
   return Property{std::move(name), date_parameters(entry.tzid, entry.valueType), std::move(values)};
 }
 
-Property rule_property(std::string name, const RRule& rule) {
-  Property property = rrule_to_property(rule);
-  property.name = std::move(name);
-  return property;
+// Lines are joined by one line feed, as format_properties joins them.
+void start_line(std::string& out) {
+  if (!out.empty()) out += '\n';
 }
 
 }  // namespace
 
 std::string format_rrule_set(const RRuleSet& set) {
-  std::vector<Property> lines;
-  lines.reserve(1 + set.rrules.size() + set.exrules.size() + set.exdates.size() +
-                set.rdates.size());
-  lines.push_back(Property{"DTSTART", date_parameters(set.tzid, set.dtstartValueType),
-                           format_datetime(set.dtstart)});
-  for (const RRule& rule : set.rrules) lines.push_back(rule_property("RRULE", rule));
-  for (const RRule& rule : set.exrules) lines.push_back(rule_property("EXRULE", rule));
-  for (const ExDate& entry : set.exdates) lines.push_back(entry_property("EXDATE", entry));
-  for (const RDate& entry : set.rdates) lines.push_back(entry_property("RDATE", entry));
-  return format_properties(lines);
+  std::string out;
+  append_property(Property{"DTSTART", date_parameters(set.tzid, set.dtstartValueType),
+                           format_datetime(set.dtstart)},
+                  out);
+  for (const RRule& rule : set.rrules) {
+    start_line(out);
+    append_rrule(rule, "RRULE", out);
+  }
+  for (const RRule& rule : set.exrules) {
+    start_line(out);
+    append_rrule(rule, "EXRULE", out);
+  }
+  for (const ExDate& entry : set.exdates) {
+    start_line(out);
+    append_property(entry_property("EXDATE", entry), out);
+  }
+  for (const RDate& entry : set.rdates) {
+    start_line(out);
+    append_property(entry_property("RDATE", entry), out);
+  }
+  return out;
 }
 
 }  // namespace vorelane

@@ -110,6 +110,13 @@ constexpr char ascii_upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+constexpr bool is_ascii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80U) return false;
+  }
+  return true;
+}
+
 constexpr bool is_ascii_white_space(unsigned char byte) {
   return byte == ' ' || (byte >= 0x09U && byte <= 0x0DU);
 }
@@ -140,6 +147,12 @@ bool is_white_space(char32_t code_point) {
 }
 
 std::string to_upper(std::string_view text) {
+  // ASCII, by far the common case, maps byte for byte: one allocation at most, no decoding.
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) c = ascii_upper(c);
+    return out;
+  }
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -159,6 +172,25 @@ std::string to_upper(std::string_view text) {
     at += d.length;
   }
   return out;
+}
+
+bool upper_equals(std::string_view text, std::string_view upper) {
+  // to_upper maps each character on its own, so an ASCII prefix decides for its own bytes
+  // and only the rest from the first other byte on needs the full mapping.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80U) {
+      return to_upper(text.substr(i)) == upper.substr(std::min(i, upper.size()));
+    }
+    if (i == upper.size() || ascii_upper(text[i]) != upper[i]) return false;
+  }
+  return text.size() == upper.size();
+}
+
+bool is_ascii_upper(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80U || (c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
 }
 
 std::string_view trim(std::string_view text) {

@@ -13,6 +13,10 @@
 namespace vorelane::unicode {
 
 std::string to_upper(std::string_view text);
+// Whether to_upper(text) == upper, without building the upper-case text when `text` is ASCII.
+bool upper_equals(std::string_view text, std::string_view upper);
+// Whether to_upper(text) == text holds trivially: ASCII without a lower-case letter.
+bool is_ascii_upper(std::string_view text);
 std::string_view trim(std::string_view text);
 bool is_white_space(char32_t code_point);
 

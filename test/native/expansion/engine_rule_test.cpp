@@ -59,18 +59,14 @@ const CheckCase kChecks[] = {
      "`BYWEEKNO` is `54`, but is not allowed outside the range: `-53..=53`."},
     {"FREQ=MONTHLY;BYWEEKNO=1", "20240101T000000Z", "UTC",
      "`BYWEEKNO` can not be used with the current frequency (MONTHLY)."},
-    // 6: ordinals, whose ranges are not symmetric.
-    {"FREQ=YEARLY;BYDAY=-53MO", "20240101T000000Z", "UTC",
-     "`BYDAY` is `-53`, but with the current frequency (YEARLY) is not allowed outside the "
-     "range: `-52..=53`."},
-    {"FREQ=YEARLY;BYDAY=53MO,0TU", "20240101T000000Z", "UTC", ""},
-    {"FREQ=MONTHLY;BYDAY=5FR", "20240101T000000Z", "UTC", ""},
-    {"FREQ=MONTHLY;BYDAY=9FR,-5FR,6MO", "20240101T000000Z", "UTC",
-     "`BYDAY` is `-5`, but with the current frequency (MONTHLY) is not allowed outside the "
-     "range: `-4..=5`."},
+    // 6: ordinals; the smallest failing value is named (every bound: OrdinalBounds).
+    {"FREQ=YEARLY;BYDAY=53MO,0TU,-53WE", "20240101T000000Z", "UTC", ""},
+    {"FREQ=MONTHLY;BYDAY=9FR,-6FR,6MO", "20240101T000000Z", "UTC",
+     "`BYDAY` is `-6`, but with the current frequency (MONTHLY) is not allowed outside the "
+     "range: `-5..=5`."},
     {"FREQ=WEEKLY;BYDAY=9MO", "20240101T000000Z", "UTC",
      "`BYDAY` is `9`, but with the current frequency (WEEKLY) is not allowed outside the "
-     "range: `-7..=8`."},
+     "range: `-8..=8`."},
     // 7-9: times of day; the smallest failing value is named.
     {"FREQ=DAILY;BYHOUR=30,24", "20240101T000000Z", "UTC",
      "`BYHOUR` is `24`, but is not allowed outside the range: `0..=23`."},
@@ -99,6 +95,35 @@ TEST(EngineRuleChecks, MessagesAndOrder) {
     } else {
       ASSERT_FALSE(rule.has_value());
       EXPECT_EQ(rule.error(), std::string("RRule validation error: ") + c.message);
+    }
+  }
+}
+
+// Each frequency's BYDAY ordinals run from -bound to bound: both ends pass, one past either
+// end fails with the range printed.
+TEST(EngineRuleChecks, OrdinalBounds) {
+  const struct {
+    const char* frequency;
+    int bound;
+  } rows[] = {
+      {"YEARLY", 53}, {"MONTHLY", 5},  {"WEEKLY", 8},   {"DAILY", 53},
+      {"HOURLY", 4},  {"MINUTELY", 9}, {"SECONDLY", 9},
+  };
+  for (const auto& row : rows) {
+    const std::string freq = std::string("FREQ=") + row.frequency;
+    const std::string bound = std::to_string(row.bound);
+    const std::string range = "`-" + bound + "..=" + bound + "`.";
+    const Result<EngineRule> ends =
+        engine_rule(freq + ";BYDAY=-" + bound + "MO," + bound + "FR", "20240101T000000Z", "UTC");
+    EXPECT_TRUE(ends.has_value()) << freq << ": " << ends.error();
+    for (const int past : {-row.bound - 1, row.bound + 1}) {
+      const std::string text = freq + ";BYDAY=" + std::to_string(past) + "TU";
+      const Result<EngineRule> rule = engine_rule(text, "20240101T000000Z", "UTC");
+      ASSERT_FALSE(rule.has_value()) << text;
+      EXPECT_EQ(rule.error(), "RRule validation error: `BYDAY` is `" + std::to_string(past) +
+                                  "`, but with the current frequency (" + row.frequency +
+                                  ") is not allowed outside the range: " + range)
+          << text;
     }
   }
 }

@@ -162,7 +162,19 @@ TEST(ParseRRuleText, ByDayItems) {
       {"FREQ=MONTHLY;BYDAY=-2+ +FR", "RRULE:FREQ=MONTHLY;BYDAY=-2FR"},
       // The code is the last two characters, not bytes: U+017F upper-cases to S.
       {"FREQ=MONTHLY;BYDAY=1\xC5\xBFu", "RRULE:FREQ=MONTHLY;BYDAY=1SU"},
-      {"FREQ=MONTHLY;BYDAY=+1MO", "error: Invalid BYDAY value: +1MO"},
+      // One leading '+', as for every other signed number; it is not printed.
+      {"FREQ=MONTHLY;BYDAY=+1MO,+01tu,+0WE,-1TH", "RRULE:FREQ=MONTHLY;BYDAY=1MO,1TU,0WE,-1TH"},
+      {"FREQ=MONTHLY;BYDAY=+32767SU", "RRULE:FREQ=MONTHLY;BYDAY=32767SU"},
+      {"FREQ=MONTHLY;BYDAY=+32768SU", "error: Invalid BYDAY value: +32768SU"},
+      {"FREQ=MONTHLY;BYDAY=+1XMO", "RRULE:FREQ=MONTHLY;BYDAY=1MO"},
+      {"FREQ=MONTHLY;BYDAY=1+MO", "RRULE:FREQ=MONTHLY;BYDAY=1MO"},
+      {"FREQ=MONTHLY;BYDAY=+-1MO", "error: Invalid BYDAY value: +-1MO"},
+      {"FREQ=MONTHLY;BYDAY=-+1MO", "error: Invalid BYDAY value: -+1MO"},
+      {"FREQ=MONTHLY;BYDAY=++1MO", "error: Invalid BYDAY value: ++1MO"},
+      {"FREQ=MONTHLY;BYDAY=+MO", "error: Invalid BYDAY value: +MO"},
+      {"FREQ=MONTHLY;BYDAY=+ 1MO", "error: Invalid BYDAY value: + 1MO"},
+      {"FREQ=MONTHLY;BYDAY=MO,+", "error: Invalid BYDAY value: +"},
+      {"FREQ=MONTHLY;BYDAY=+M", "error: Invalid BYDAY value: +M"},
       {"FREQ=MONTHLY;BYDAY=MO, TU", "error: Invalid BYDAY value:  TU"},
       {"FREQ=MONTHLY;BYDAY=XMO", "error: Invalid BYDAY value: XMO"},
       {"FREQ=MONTHLY;BYDAY=-MO", "error: Invalid BYDAY value: -MO"},
@@ -185,6 +197,82 @@ TEST(ParseRRuleText, ByDayItems) {
   });
 }
 
+// parse_rrule_text reads the text in place; it must give what reading the whole line as a
+// property and then as a rule gives, for every outcome: content-line failures, plain text,
+// part failures and rules.
+TEST(ParseRRuleText, AgreesWithReadingTheLine) {
+  const auto reference = [](std::string_view text) -> Result<RRule> {
+    std::string line(text);
+    const bool prefixed =
+        line.size() >= 6 && (line[0] == 'R' || line[0] == 'r') &&
+        (line[1] == 'R' || line[1] == 'r') && (line[2] == 'U' || line[2] == 'u') &&
+        (line[3] == 'L' || line[3] == 'l') && (line[4] == 'E' || line[4] == 'e') && line[5] == ':';
+    if (!prefixed) line = "RRULE:" + line;
+    auto property = parse_property(line);
+    if (!property) return unexpected(property.error().message());
+    return rrule_from_property(*property);
+  };
+  const std::string_view texts[] = {
+      "FREQ=DAILY",
+      "rRuLe:freq=weekly;byday=mo,+1tu;Wkst=su",
+      "RRULE:",
+      "RRULE: ",
+      "",
+      " \t",
+      "FREQ=DAILY:",
+      "RRULE:FREQ=DAILY:COUNT=1",
+      "RRULE;X=1:FREQ=DAILY",
+      "  RRULE:FREQ=DAILY",
+      "RRULE:  FREQ=DAILY ; COUNT = 2 \r\n",
+      "\u3000FREQ=DAILY\u00a0",
+      "FREQ=DAILY\xC2",
+      "FREQ=DAILY;\xC2\x85",
+      "RRULE:\x85",
+      "FREQ",
+      "RRULE:20240101T000000Z",
+      "a,b;FREQ=DAILY",
+      ";;FREQ=DAILY",
+      "FREQ=DAILY;",
+      "FREQ=DAILY;;COUNT=1",
+      "FREQ=DAILY;x",
+      "RRULE: FREQ=DAILY; x \t",
+      "FREQ=DAILY;A=B=C",
+      "FREQ=DAILY;FREQ=YEARLY;freq=monthly",
+      "FREQ=DAILY;COUNT=1;count=x",
+      "FREQ=DAILY;COUNT=x;count=2",
+      "FREQ=DAILY;BY\u017fECOND=5",
+      "FREQ=DAILY;BYSECOND=1;by\u017fecond=2",
+      "FREQ=DAILY;\u00df=1;X-FOO=2;=3",
+      "FREQ=DA\u0131LY;INTERVAL=+2;UNTIL=20241231;BYMONTH=1,12;BYWEEKNO=-1",
+      "FREQ=DAILY;BYHOUR=1,,2",
+      "FREQ=DAILY;BYHOUR=",
+      "FREQ=YEARLY;BYSETPOS=1;BYMONTHDAY=40;BYYEARDAY=x",
+      "COUNT=1",
+      "RRULE=1",
+  };
+  for (const std::string_view text : texts) {
+    const Result<RRule> read = parse_rrule_text(text);
+    const Result<RRule> expected = reference(text);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << "text: " << text;
+    if (read) {
+      EXPECT_EQ(*read, *expected) << "text: " << text;
+    } else {
+      EXPECT_EQ(read.error(), expected.error()) << "text: " << text;
+    }
+  }
+}
+
+// Many parts, most unknown and repeated, read like few.
+TEST(ParseRRuleText, ManyParts) {
+  std::string text = "RRULE:COUNT=1";
+  for (int i = 0; i < 20000; ++i) text += ";X" + std::to_string(i % 5000) + "=" + std::to_string(i);
+  text += ";FREQ=WEEKLY;count=7";
+  const Result<RRule> rule = parse_rrule_text(text);
+  ASSERT_TRUE(rule.has_value()) << rule.error();
+  EXPECT_EQ(format_rrule(*rule), "RRULE:FREQ=WEEKLY;COUNT=7");
+  EXPECT_EQ(read_and_print(text + ";BYDAY=MO;X1=;BYDAY=1"), "error: Invalid BYDAY value: 1");
+}
+
 // With two bad parts, the one read first is reported. Each part is paired with the next in
 // the reading order, the later part written first.
 TEST(RRuleFromProperty, ReadingOrderDecidesTheReportedPart) {
@@ -195,7 +283,7 @@ TEST(RRuleFromProperty, ReadingOrderDecidesTheReportedPart) {
   const std::vector<Bad> order = {
       {"FREQ", "SOMETIMES"},  {"INTERVAL", "-1"},   {"UNTIL", "tomorrow"}, {"COUNT", "x"},
       {"BYHOUR", "256"},      {"BYMINUTE", "a"},    {"BYSECOND", "-1"},    {"BYMONTH", "01"},
-      {"WKST", "XX"},         {"BYDAY", "+1MO"},    {"BYSETPOS", "1.5"},   {"BYMONTHDAY", "200"},
+      {"WKST", "XX"},         {"BYDAY", "+MO"},     {"BYSETPOS", "1.5"},   {"BYMONTHDAY", "200"},
       {"BYYEARDAY", "40000"}, {"BYWEEKNO", "-129"},
   };
   for (std::size_t i = 0; i + 1 < order.size(); ++i) {
@@ -286,6 +374,39 @@ TEST(RRuleFromProperty, Fields) {
     const Result<RRule> read = parse_rrule_text(row.text);
     ASSERT_TRUE(read.has_value()) << row.text << ": " << read.error();
     EXPECT_EQ(read->until, row.until) << row.text;
+  }
+}
+
+// The direct writer prints what the property writer prints, whatever the parts.
+TEST(FormatRRule, PrintsThePropertyText) {
+  RRule full;
+  full.frequency = Frequency::Secondly;
+  full.interval = 65535;
+  full.count = 4294967295U;
+  full.until = utc(2030, 1, 2, 3, 4, 5);
+  full.byWeekday = {{Weekday::Sunday, -32768}, {Weekday::Friday, std::nullopt}};
+  full.byHour = {255, 0};
+  full.byMinute = {59};
+  full.bySecond = {60, 61};
+  full.byMonth = {Month::December, Month::January};
+  full.byMonthday = {-128, 127};
+  full.byYearday = {-32768, 32767};
+  full.byWeekno = {-128};
+  full.bySetpos = {-2147483647 - 1, 2147483647};
+  full.weekstart = Weekday::Sunday;
+  RRule dated = every(Frequency::Monthly);
+  dated.until = date(2024, 2, 29);
+  RRule far = every(Frequency::Yearly);
+  far.until = utc(123456, 1, 1, 0, 0, 0);  // past the four year digits the size is reckoned for
+  RRule many = every(Frequency::Yearly);
+  for (int i = 0; i < 60; ++i) many.byYearday.push_back(static_cast<int16_t>(-i));
+
+  for (const RRule& rule : {every(Frequency::Daily), full, dated, far, many}) {
+    const std::string expected = format_property(rrule_to_property(rule));
+    EXPECT_EQ(format_rrule(rule), expected);
+    std::string appended = "x\n";
+    append_rrule(rule, "EXRULE", appended);
+    EXPECT_EQ(appended, "x\nEXRULE" + expected.substr(5));
   }
 }
 

@@ -433,6 +433,35 @@ TEST(MergeCalendar, AppendsWithoutSetRules) {
   EXPECT_EQ(*nothing, set);
 }
 
+// In place, the merge gives what the copying merge gives, and a refused document leaves the
+// set as it was.
+TEST(MergeCalendar, IntoTheSetItself) {
+  RRuleSet set = starting(floating(2024, 1, 1, 9), zone("Europe/Paris"), ValueType::DateTime);
+  set.rrules = {every(Frequency::Weekly)};
+  Calendar extra;
+  extra.dtstarts = {DtStart{date(2025, 5, 5), std::nullopt, std::nullopt}};
+  extra.rrules = {until(date(2024, 2, 1))};
+  extra.exdates = {exdate({date(2024, 1, 6)})};
+
+  const Result<RRuleSet> copied = merge_calendar(set, extra);
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  RRuleSet in_place = set;
+  const Result<void> merged = merge_calendar_into(in_place, extra);
+  ASSERT_TRUE(merged.has_value()) << merged.error();
+  EXPECT_EQ(in_place, *copied);
+  // Twice: the lists keep growing at their ends.
+  ASSERT_TRUE(merge_calendar_into(in_place, extra).has_value());
+  EXPECT_EQ(in_place.rrules.size(), 3u);
+  EXPECT_EQ(in_place.exdates.size(), 2u);
+
+  const RRuleSet before = in_place;
+  extra.dtstarts.push_back(extra.dtstarts.front());
+  const Result<void> refused = merge_calendar_into(in_place, extra);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Only one DTSTART is allowed");
+  EXPECT_EQ(in_place, before);
+}
+
 TEST(ValueTypeText, NamesAndReading) {
   EXPECT_EQ(value_type_name(ValueType::Date), "DATE");
   EXPECT_EQ(value_type_name(ValueType::DateTime), "DATE-TIME");

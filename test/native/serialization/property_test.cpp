@@ -52,6 +52,13 @@ std::string describe(const Result<std::vector<Property>>& result) {
   return out;
 }
 
+// prefix + the number. (Chains of operator+ from a literal make g++ 12 at -O3 report a false
+// -Wrestrict.)
+std::string numbered(std::string prefix, int number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 Parameters make_parameters(std::initializer_list<std::pair<std::string_view, std::string>> list) {
   Parameters parameters;
   for (const auto& [key, value] : list) parameters.insert(key, value);
@@ -133,6 +140,58 @@ TEST(Parameters, LookupIgnoresLetterCase) {
       EXPECT_EQ(*found, row.expected);
     }
   }
+}
+
+// Past Parameters::kScanLimit entries, keys are found through the index: the same map
+// semantics must hold there, and across the switch.
+TEST(Parameters, ManyEntriesKeepOrderAndReplaceInPlace) {
+  Parameters parameters;
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (int i = 0; i < 1000; ++i) {
+    parameters.insert(numbered("x", i), "a");
+    expected.emplace_back(numbered("X", i), "a");
+  }
+  // Replacements in every letter case, of entries placed before, at and after the switch.
+  for (const int i : {0, 7, 8, 9, 999}) {
+    parameters.insert(numbered("X", i), "b");
+    expected[static_cast<std::size_t>(i)].second = "b";
+  }
+  parameters.insert("\u00df", "1");
+  parameters.insert("ss", "2");
+  expected.emplace_back("SS", "2");
+  ASSERT_EQ(parameters.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(parameters.entries()[i], expected[i]) << "entry " << i;
+  }
+
+  EXPECT_EQ(*parameters.find("x8"), "b");
+  EXPECT_EQ(*parameters.find("X500"), "a");
+  EXPECT_EQ(*parameters.find("\u00df"), "2");
+  EXPECT_EQ(parameters.find("X1000"), nullptr);
+  EXPECT_EQ(parameters.find(""), nullptr);
+
+  // A copy keeps answering; equality looks at the entries only.
+  Parameters copy = parameters;
+  EXPECT_EQ(*copy.find("x999"), "b");
+  EXPECT_EQ(copy, parameters);
+  copy.insert("X5", "c");
+  EXPECT_NE(copy, parameters);
+}
+
+TEST(ParseParameters, ManyPiecesReadLikeFew) {
+  // The same pieces read the same way on either side of the scan limit.
+  std::string text;
+  std::string expected = "{";
+  for (int i = 0; i < 300; ++i) {
+    text += numbered("k", i % 150) + "=" + std::to_string(i) + ";";
+    if (i < 150)
+      expected += (i == 0 ? "" : "; ") + numbered("K", i) + "=" + std::to_string(i + 150);
+  }
+  text += "LAST=1";
+  expected += "; LAST=1}";
+  EXPECT_EQ(describe(parse_parameters(text)), expected);
+  EXPECT_EQ(describe(parse_parameters(text + ";")), "! Invalid parameters: " + text + ";");
+  EXPECT_EQ(describe(parse_parameters(text + ";A=B=C")), "! Invalid parameter: A=B=C");
 }
 
 TEST(PropertyError, MessageIsPrefixAndText) {

@@ -114,6 +114,31 @@ TEST(ToUpper, EveryScalarValueDecodesAndUpperCasesStably) {
   }
 }
 
+// upper_equals answers to_upper(text) == upper without the copy; every pair is checked
+// against that definition, the early exits of the ASCII prefix included.
+TEST(UpperEquals, AgreesWithUpperCasing) {
+  const std::string_view texts[] = {
+      "",           "freq",          "FREQ",      "Freq",      "fre",     "freqs",
+      "da\u0131ly", "\u017fu",       "su",        "\u00df",    "ss",      "stra\u00dfe",
+      "STRASSE",    "\u00e9t\u00e9", "\ufb00",    "f\xff",     "\xff",    "RRULE:",
+      "rrule:",     "DATE-TIME",     "date-time", "dat\u00e9", "x\u0131", "\u0149",
+  };
+  const std::string_view uppers[] = {
+      "",   "FREQ",  "FRE",  "DAILY",  "SU",        "SS", "STRASSE", "\u00c9T\u00c9",
+      "FF", "F\xff", "\xff", "RRULE:", "DATE-TIME", "XI", "\u02bcN", "S",
+  };
+  for (const std::string_view text : texts) {
+    for (const std::string_view upper : uppers) {
+      EXPECT_EQ(upper_equals(text, upper), to_upper(text) == upper)
+          << "text: " << text << ", upper: " << upper;
+    }
+    EXPECT_EQ(is_ascii_upper(text) && to_upper(text) == text, is_ascii_upper(text)) << text;
+  }
+  EXPECT_TRUE(is_ascii_upper("FREQ=DAILY;1"));
+  EXPECT_FALSE(is_ascii_upper("FREQ=DAILy"));
+  EXPECT_FALSE(is_ascii_upper("\u00c9"));  // upper case already, but not ASCII
+}
+
 TEST(Trim, RemovesWhiteSpaceAtBothEnds) {
   const TextCase cases[] = {
       {"empty", "", ""},

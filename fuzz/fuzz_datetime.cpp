@@ -12,8 +12,7 @@ namespace {
 
 int64_t wall_seconds(const vorelane::DateTime& v) {
   const vorelane::TimeOfDay t = v.time.value_or(vorelane::TimeOfDay{});
-  return vorelane::civil::seconds_from_civil(v.year, v.month, v.day, t.hour, t.minute,
-                                             t.second);
+  return vorelane::civil::seconds_from_civil(v.year, v.month, v.day, t.hour, t.minute, t.second);
 }
 
 }  // namespace

@@ -25,35 +25,41 @@ constexpr int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
-constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+constexpr int64_t floor_mod(int64_t a, int64_t b) {
+  return a - floor_div(a, b) * b;
+}
 
-constexpr bool is_leap_year(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr bool is_leap_year(int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 constexpr uint32_t days_in_month(int64_t y, uint32_t m) {
   constexpr uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return (m == 2 && is_leap_year(y)) ? 29u : kDays[(m - 1) % 12];
 }
 
-constexpr uint32_t days_in_year(int64_t y) { return is_leap_year(y) ? 366u : 365u; }
+constexpr uint32_t days_in_year(int64_t y) {
+  return is_leap_year(y) ? 366u : 365u;
+}
 
 // Precondition: m in [1, 12]; d may be any value (it is added linearly).
 constexpr int64_t days_from_civil(int64_t y, uint32_t m, uint32_t d) {
-  y -= m <= 2 ? 1 : 0;                                        // years start in March
+  y -= m <= 2 ? 1 : 0;  // years start in March
   const int64_t era = floor_div(y, 400);
-  const int64_t yoe = y - era * 400;                          // [0, 399]
-  const int64_t mp = (static_cast<int64_t>(m) + 9) % 12;      // [0, 11], March = 0
+  const int64_t yoe = y - era * 400;                                     // [0, 399]
+  const int64_t mp = (static_cast<int64_t>(m) + 9) % 12;                 // [0, 11], March = 0
   const int64_t doy = (153 * mp + 2) / 5 + static_cast<int64_t>(d) - 1;  // [0, 365]
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;  // [0, 146096]
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;             // [0, 146096]
   return era * 146097 + doe - 719468;
 }
 
 constexpr Date civil_from_days(int64_t days) {
   days += 719468;
   const int64_t era = floor_div(days, 146097);
-  const int64_t doe = days - era * 146097;                              // [0, 146096]
+  const int64_t doe = days - era * 146097;                                    // [0, 146096]
   const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // [0, 365]
-  const int64_t mp = (5 * doy + 2) / 153;                               // [0, 11]
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const int64_t mp = (5 * doy + 2) / 153;                                     // [0, 11]
   const uint32_t d = static_cast<uint32_t>(doy - (153 * mp + 2) / 5 + 1);
   const uint32_t m = static_cast<uint32_t>(mp < 10 ? mp + 3 : mp - 9);
   return Date{yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};

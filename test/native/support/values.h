@@ -8,7 +8,9 @@
 
 namespace vorelane::test_values {
 
-inline DateTime date(int32_t y, uint32_t m, uint32_t d) { return DateTime{y, m, d, std::nullopt}; }
+inline DateTime date(int32_t y, uint32_t m, uint32_t d) {
+  return DateTime{y, m, d, std::nullopt};
+}
 
 inline DateTime floating(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi = 0,
                          uint32_t s = 0) {

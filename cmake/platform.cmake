@@ -71,9 +71,9 @@ function(vorelane_node_import_library out_var)
   endif()
   if(MSVC)
     set(lib ${PROJECT_BINARY_DIR}/node.lib)
-    # lib.exe, the librarian of the MSVC toolchain, is what CMake knows as CMAKE_AR there.
+    # link.exe /lib is the librarian of the MSVC toolchain (lib.exe).
     add_custom_command(OUTPUT ${lib}
-      COMMAND ${CMAKE_AR} /nologo /def:${NODE_API_DEF} /out:${lib}
+      COMMAND ${CMAKE_LINKER} /lib /nologo /def:${NODE_API_DEF} /out:${lib}
               /machine:${CMAKE_CXX_COMPILER_ARCHITECTURE_ID}
       DEPENDS ${NODE_API_DEF} VERBATIM)
   else()

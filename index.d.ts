@@ -63,6 +63,13 @@ export interface NWeekday {
   n?: number;
 }
 
+/**
+ * The value type of a set's start, as written here. The module accepts these texts in any
+ * letter case ("date-time" too); the type lists the usual spelling only, so that every text
+ * it admits is one the module takes. A text of unknown case needs a check of your own.
+ */
+export type ValueType = 'DATE' | 'DATE-TIME';
+
 /** The shape of the errors the module raises itself. */
 export interface VorelaneError extends Error {
   /** A Node-API status name: "InvalidArg", "GenericFailure", "NumberExpected", ... */
@@ -118,8 +125,8 @@ export declare class RRuleSet {
   constructor(
     dtstart: DateTimeTuple,
     tzid?: string | null,
-    /** "DATE" or "DATE-TIME", in any letter case. */
-    dtstartValueType?: string | null,
+    /** "DATE" or "DATE-TIME" (see ValueType). */
+    dtstartValueType?: ValueType | null,
     rrules?: readonly RRule[] | null,
     exrules?: readonly RRule[] | null,
     exdates?: readonly ExDate[] | null,
@@ -162,6 +169,9 @@ export declare class RRuleSetIterator {
 
 /** One RDATE: explicit dates or date-times added to a set. Immutable. */
 export declare class RDate {
+  // Makes the class nominal: an ExDate, or a plain object of the same shape, is no RDate (the
+  // module would refuse it), so RRuleSet arguments in the wrong order do not type-check.
+  private readonly rdateBrand: never;
   constructor(values: DateTimeList, tzid?: string | null);
   readonly values: DateTimeList;
   readonly tzid: string | null;
@@ -169,6 +179,8 @@ export declare class RDate {
 
 /** One EXDATE: explicit dates or date-times removed from a set. Immutable. */
 export declare class ExDate {
+  // Nominal, as RDate is.
+  private readonly exdateBrand: never;
   constructor(values: DateTimeList, tzid?: string | null);
   readonly values: DateTimeList;
   readonly tzid: string | null;

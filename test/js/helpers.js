@@ -1,16 +1,31 @@
 'use strict';
 // Shared by the JavaScript tests: the addon under test and the error assertion.
 //
-// The addon is build/vorelane.node (what `npm test` builds), or the file named by
-// VORELANE_ADDON_PATH, for a private build directory during development.
+// The addon is build/Release/vorelane.node (what `npm test` builds), or the file named by
+// VORELANE_ADDON_PATH: the sanitized build of `npm run test:sanitize`, a prebuilt binary
+// (CI runs the tests against each), or a private build directory during development.
 const assert = require('node:assert');
 const path = require('node:path');
 
 const addonPath = process.env.VORELANE_ADDON_PATH
   ? path.resolve(process.env.VORELANE_ADDON_PATH)
-  : path.join(__dirname, '..', '..', 'build', 'vorelane.node');
+  : path.join(__dirname, '..', '..', 'build', 'Release', 'vorelane.node');
 
 const addon = require(addonPath);
+
+// Tests of the package entries (index.js, index.mjs) need them to load the addon under test:
+// false when they do, else the reason to skip. The binary they load is the one node-gyp-build
+// picks (build/Release/, or with PREBUILDS_ONLY=1 the prebuild for this platform).
+function indexSkipReason() {
+  let loaded;
+  try {
+    loaded = require('node-gyp-build').resolve(path.join(__dirname, '..', '..'));
+  } catch (error) {
+    return `index.js finds no addon: ${error.message.split('\n')[0]}`;
+  }
+  return path.resolve(loaded) === addonPath ? false
+    : `index.js loads ${loaded}, not the addon under test (${addonPath})`;
+}
 
 // Asserts that fn() throws a plain Error with exactly this code and message. `code` undefined
 // means the error must have no `code` property at all.
@@ -68,4 +83,6 @@ function foreignAddon() {
 }
 const foreignSkipReason = () => (foreignAddon() ? false : foreignSkip);
 
-module.exports = { addon, addonPath, assertThrows, i32, foreignAddon, foreignSkipReason };
+module.exports = {
+  addon, addonPath, assertThrows, i32, foreignAddon, foreignSkipReason, indexSkipReason,
+};

@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { addon, addonPath, assertThrows } = require('./helpers.js');
+const { addon, addonPath, assertThrows, indexSkipReason } = require('./helpers.js');
 
 const CLASSES = ['RRule', 'RRuleSet', 'RRuleSetIterator', 'RDate', 'ExDate'];
 const ENUMERATIONS = {
@@ -42,7 +42,7 @@ const MEMBERS = {
   ExDate: { getters: ['tzid', 'values'], methods: [], statics: [], order: ['tzid', 'values'] },
 };
 
-test('index.js loads the addon built into build/', { skip: process.env.VORELANE_ADDON_PATH && 'testing a private build' }, () => {
+test('index.js loads the addon under test', { skip: indexSkipReason() }, () => {
   const viaIndex = require('../../index.js');
   assert.strictEqual(viaIndex, addon);
 });

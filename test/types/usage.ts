@@ -9,6 +9,7 @@ import {
   RRule,
   RRuleSet,
   RRuleSetIterator,
+  ValueType,
   VorelaneError,
   Weekday,
 } from '../../index';
@@ -41,6 +42,9 @@ while (iterator.next(buffer)) {
   const [year, month, day, hour, minute, second, offset] = buffer;
   void [year, month, day, hour, minute, second, offset];
 }
+const allDay = new RRuleSet(Int32Array.of(2024, 3, 1, -1, -1, -1, -1), null, 'DATE');
+const valueType: ValueType = 'DATE-TIME';
+const plain = new RRuleSet(Int32Array.of(2024, 3, 1, 9, 0, 0, 0), 'UTC', valueType, null, undefined);
 const zone: string | null = same.tzid;
 const entries: RDate[] = set.rdates;
 const values: Int32Array = entries[0].values;
@@ -69,4 +73,18 @@ const noMonth: Month = 0;
 // @ts-expect-error: a set's start is a tuple, not a Date
 new RRuleSet(new Date());
 
-void [daily, sunday, text, interval, n, months, until, list, window, zone, values, noMonth];
+const exdate = new ExDate(Int32Array.of(2024, 3, 30, 9, 0, 0, -1));
+const rdate = new RDate(Int32Array.of(2024, 4, 1, 12, 0, 0, -1));
+new RRuleSet(start, 'Europe/Berlin', 'DATE-TIME', [rule], [], [exdate], [rdate]);
+// @ts-expect-error: exdates and rdates swapped (EXDATEs come before RDATEs)
+new RRuleSet(start, 'Europe/Berlin', 'DATE-TIME', [rule], [], [rdate], [exdate]);
+// @ts-expect-error: an object of the right shape is no RDate
+const lookalike: RDate = { values: Int32Array.of(2024, 4, 1, 12, 0, 0, -1), tzid: null };
+// @ts-expect-error: value types are DATE or DATE-TIME
+new RRuleSet(start, 'Europe/Berlin', 'DATETIME');
+const anyText: string = 'DATE';
+// @ts-expect-error: a string may be any text, not only a value type
+new RRuleSet(start, 'Europe/Berlin', anyText);
+
+void [daily, sunday, text, interval, n, months, until, list, window, zone, values, noMonth, allDay,
+  plain, lookalike];

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/rrule/rrule.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/property.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,3 +1,4 @@
+#include "lib/rrule/rrule_text.h"
 #include "lib/js/rrule.h"
 
 #include <iterator>

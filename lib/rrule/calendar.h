@@ -8,6 +8,7 @@
 // different kinds are not kept.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,9 @@ struct Calendar {
 // Reads every line first (one malformed line anywhere fails the text), then interprets the
 // properties in document order; the first failure is the result.
 Result<Calendar> parse_calendar(std::string_view text);
+
+// The rule-set document: DTSTART, then the RRULEs, EXRULEs, EXDATEs and RDATEs, each in list
+// order, TZID before VALUE on every line. Cannot fail.
+std::string format_rrule_set(const RRuleSet& set);
 
 }  // namespace vorelane

@@ -19,12 +19,3 @@ std::string format_properties(const std::vector<Property>& properties);
 
 }  // namespace vorelane
 
-#include "lib/rrule/rrule_set.h"
-
-namespace vorelane {
-
-// The rule-set document: DTSTART, then the RRULEs, EXRULEs, EXDATEs and RDATEs, each in list
-// order, TZID before VALUE on every line. Cannot fail.
-std::string format_rrule_set(const RRuleSet& set);
-
-}  // namespace vorelane

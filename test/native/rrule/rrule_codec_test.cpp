@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/rrule/rrule.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/property.h"
 #include "test/native/support/values.h"
 

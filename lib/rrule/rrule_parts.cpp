@@ -1,4 +1,4 @@
-#include "lib/serialization/rrule_parts.h"
+#include "lib/rrule/rrule_parts.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,10 @@
+// The printer of the rule-set document, declared in calendar.h.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "lib/rrule/rrule.h"
-#include "lib/rrule/rrule_set.h"
+#include "lib/rrule/calendar.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/properties.h"
 
 namespace vorelane {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule_set.h"
 #include "lib/serialization/properties.h"
 #include "test/native/support/values.h"

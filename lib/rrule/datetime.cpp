@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/common/civil.h"
+#include "lib/serialization/unicode.h"
 
 namespace vorelane {
 
@@ -33,7 +34,8 @@ constexpr int64_t kMinLocal = civil::seconds_from_civil(kMinYear, 1, 1, 0, 0, 0)
 constexpr int64_t kMaxLocal = civil::seconds_from_civil(kMaxYear, 12, 31, 23, 59, 59);
 
 bool is_char_boundary(std::string_view text, std::size_t at) {
-  return at == 0 || at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+  return at == 0 || at >= text.size() ||
+         !unicode::is_continuation(static_cast<unsigned char>(text[at]));
 }
 
 // An optional single '+', then ASCII digits only. Fields are at most four digits wide, so

@@ -48,17 +48,15 @@ bool read_magnitude(std::string_view digits, uint64_t limit, uint64_t& out) {
   return true;
 }
 
-constexpr bool is_continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
-}
-
 // Start of the character that ends at `end` (0 < end <= size). A well-formed sequence begins
 // with a lead byte that no forward reading skips, so stepping back over at most three
 // continuation bytes finds the same boundaries as reading forward; a byte that is not part of
 // a well-formed sequence is a character of its own, as in unicode::code_point_count.
 std::size_t previous_boundary(std::string_view text, std::size_t end) {
   std::size_t start = end - 1;
-  while (start > 0 && end - start < 4 && is_continuation(text[start])) --start;
+  while (start > 0 && end - start < 4 &&
+         unicode::is_continuation(static_cast<unsigned char>(text[start])))
+    --start;
   if (unicode::code_point_count(text.substr(start, end - start)) == 1) return start;
   return end - 1;
 }

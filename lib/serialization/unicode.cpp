@@ -17,10 +17,6 @@ struct Decoded {
   bool valid;
 };
 
-constexpr bool is_continuation(unsigned char byte) {
-  return (byte & 0xC0U) == 0x80U;
-}
-
 Decoded decode(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   const Decoded invalid{lead, 1, false};

@@ -20,6 +20,11 @@ bool is_ascii_upper(std::string_view text);
 std::string_view trim(std::string_view text);
 bool is_white_space(char32_t code_point);
 
+// A UTF-8 continuation byte (10xxxxxx): never the first byte of a character.
+constexpr bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0U) == 0x80U;
+}
+
 // Number of code points; invalid bytes count one each.
 std::size_t code_point_count(std::string_view text);
 

@@ -84,6 +84,39 @@ constexpr int64_t seconds_from_civil(int64_t y, uint32_t m, uint32_t d, int64_t 
   return days_from_civil(y, m, d) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
+// Civil dates of day numbers that come ascending, or nearly so, as the occurrences of a series
+// do: a day up to two months after the last one is reached by stepping through the months,
+// any other is computed afresh. Same answers as civil_from_days, without its divisions on the
+// common path. A small value owned by one caller.
+class CivilCursor {
+ public:
+  constexpr Date at(int64_t days) {
+    const int64_t ahead = days_ == kUnset ? -1 : days - days_;  // days_ is a supported day
+    if (ahead < 0 || ahead > 62) {
+      days_ = days;
+      date_ = civil_from_days(days);
+      return date_;
+    }
+    uint32_t day = date_.day + static_cast<uint32_t>(ahead);  // ahead in [0, 62]
+    for (uint32_t length = days_in_month(date_.year, date_.month); day > length;
+         length = days_in_month(date_.year, date_.month)) {
+      day -= length;
+      if (++date_.month == 13) {
+        date_.month = 1;
+        ++date_.year;
+      }
+    }
+    date_.day = day;
+    days_ = days;
+    return date_;
+  }
+
+ private:
+  static constexpr int64_t kUnset = INT64_MIN;
+  int64_t days_ = kUnset;
+  Date date_{0, 1, 1};
+};
+
 // The last supported day, counted from 1970-01-01.
 inline constexpr int64_t kMaxDay = days_from_civil(kMaxYear, 12, 31);
 
@@ -95,5 +128,11 @@ static_assert(civil_from_days(-1) == Date{1969, 12, 31});
 static_assert(weekday_from_days(0) == 3);
 static_assert(civil_from_days(days_from_civil(-262143, 1, 1)) == Date{-262143, 1, 1});
 static_assert(days_in_month(2024, 2) == 29 && days_in_month(1900, 2) == 28);
+static_assert([] {
+  CivilCursor cursor;  // stepping across a month end, a leap day and a year end
+  for (int64_t d = days_from_civil(2023, 12, 1); d < days_from_civil(2024, 4, 1); d += 3)
+    if (!(cursor.at(d) == civil_from_days(d))) return false;
+  return cursor.at(-1) == Date{1969, 12, 31};
+}());
 
 }  // namespace vorelane::civil

@@ -12,9 +12,12 @@ namespace vorelane {
 namespace {
 
 // Reserving for a huge limit would claim memory the set may never fill; beyond this the
-// buffer grows as occurrences come.
+// buffer grows as occurrences come, unless the set's own counts bound it (see below).
 constexpr std::size_t kMaxReservedOccurrences = 4096;
 constexpr std::size_t kDefaultReservedOccurrences = 100;
+// The most occurrences reserved at once when the set's COUNTs bound them: a set that
+// promises that many will deliver them, unless exclusions remove some.
+constexpr std::size_t kMaxCountedReservation = std::size_t{1} << 22;
 
 bool starts_as_date(const RRuleSet& set) {
   if (set.dtstartValueType) return *set.dtstartValueType == ValueType::Date;
@@ -61,8 +64,28 @@ bool unbounded(const RRuleSet& set) {
   });
 }
 
-void reserve_tuples(std::vector<int32_t>& out, std::size_t occurrences) {
-  out.reserve(out.size() + std::min(occurrences, kMaxReservedOccurrences) * kTupleSize);
+// The most occurrences the set can have, when every RRULE has a COUNT (or yields nothing).
+std::optional<std::size_t> counted_bound(const RRuleSet& set) {
+  std::size_t bound = 0;
+  for (const RRule& rule : set.rrules) {
+    if (rule.interval.value_or(1) == 0) continue;
+    if (!rule.count) return std::nullopt;
+    bound += *rule.count;
+  }
+  for (const RDate& entry : set.rdates) bound += entry.values.size();
+  return bound;
+}
+
+// Room for the tuples of `limit` occurrences (none: all of them): exactly as many as the
+// set's COUNTs allow when they bound it, else a modest start that grows.
+void reserve_tuples(const RRuleSet& set, std::optional<int32_t> limit, std::vector<int32_t>& out) {
+  std::size_t occurrences = limit ? static_cast<std::size_t>(*limit) : kDefaultReservedOccurrences;
+  if (const std::optional<std::size_t> bound = counted_bound(set)) {
+    occurrences = std::min({limit ? occurrences : *bound, *bound, kMaxCountedReservation});
+  } else {
+    occurrences = std::min(occurrences, kMaxReservedOccurrences);
+  }
+  out.reserve(out.size() + occurrences * kTupleSize);
 }
 
 }  // namespace
@@ -114,13 +137,21 @@ Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
   if (!stream) return unexpected(std::move(stream).error());
   if (!limit && unbounded(set)) return unexpected(std::string(kUnboundedAllMessage));
 
-  reserve_tuples(out, limit ? static_cast<std::size_t>(*limit) : kDefaultReservedOccurrences);
+  reserve_tuples(set, limit, out);
   const std::size_t wanted = limit ? static_cast<std::size_t>(*limit) : SIZE_MAX;
+  // Tuples are written in place; the vector grows a block at a time, never per tuple.
+  std::size_t filled = out.size();
+  civil::CivilCursor cursor;
   for (std::size_t taken = 0; taken < wanted; ++taken) {
     const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream);
     if (!occurrence) break;
-    append_tuple(occurrence_value(*stream, *occurrence), out);
+    if (filled + kTupleSize > out.size())
+      out.resize(std::max(out.capacity(), filled + kTupleSize * kDefaultReservedOccurrences));
+    write_occurrence(occurrence->instant, occurrence->offset, stream->dateOnly, cursor,
+                     out.data() + filled);
+    filled += kTupleSize;
   }
+  out.resize(filled);
   if (!stream_failure(*stream).empty()) return unexpected(stream_failure(*stream));
   return {};
 }

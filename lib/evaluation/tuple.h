@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/common/civil.h"
+#include "lib/common/time.h"
 #include "lib/rrule/datetime.h"
 
 namespace vorelane {
@@ -30,6 +32,28 @@ inline void append_tuple(const DateTime& value, std::vector<int32_t>& out) {
   const std::size_t at = out.size();
   out.resize(at + kTupleSize);
   write_tuple(value, out.data() + at);
+}
+
+// The tuple of an occurrence: the wall time at `instant` where `offset` is in force, with the
+// offset, or the date alone when `date_only`; write_tuple(from_zoned(...)) without building
+// the DateTime. `cursor` carries the civil date from one occurrence to the next.
+inline void write_occurrence(UtcSeconds instant, int32_t offset, bool date_only,
+                             civil::CivilCursor& cursor, int32_t* out) {
+  const int64_t wall = to_local(instant, offset).value;
+  const int64_t day = civil::floor_div(wall, civil::kSecondsPerDay);
+  const civil::Date date = cursor.at(day);
+  out[0] = static_cast<int32_t>(date.year);
+  out[1] = static_cast<int32_t>(date.month);
+  out[2] = static_cast<int32_t>(date.day);
+  if (date_only) {
+    out[3] = out[4] = out[5] = out[6] = -1;
+    return;
+  }
+  const auto tod = static_cast<int32_t>(wall - day * civil::kSecondsPerDay);  // [0, 86399]
+  out[3] = tod / 3600;
+  out[4] = tod / 60 % 60;
+  out[5] = tod % 60;
+  out[6] = offset;
 }
 
 // Hour -1 reads as a DATE; otherwise offset -1 as floating, any other offset as given.

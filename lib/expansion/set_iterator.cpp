@@ -50,6 +50,7 @@ SetIterator::SetIterator(const ZonedDateTime& start, const std::vector<EngineRul
   for (const ZonedDateTime& e : exdates) exdates_.push_back(e.instant);
   std::sort(exdates_.begin(), exdates_.end());
   heap_.reserve(rules_.size() + 1);
+  single_ = rules_.size() == 1 && exrules_.empty() && rdates_.empty() && exdates_.empty();
 }
 
 std::size_t SetIterator::memory_bytes() const {
@@ -134,6 +135,16 @@ std::optional<ZonedDateTime> SetIterator::fail(std::string message) {
 
 std::optional<ZonedDateTime> SetIterator::next() {
   if (ended_) return std::nullopt;
+  if (single_) {
+    // Nothing to merge or exclude; the rule's own seek keeps what precedes min_instant_ out.
+    const std::optional<Occurrence> o = rules_[0].next();
+    if (!o || o->instant > stop_after_) {
+      if (!o && rules_[0].failed()) return fail(search_budget_message());
+      ended_ = true;
+      return std::nullopt;
+    }
+    return ZonedDateTime{o->instant, zone_, o->offset};
+  }
   const auto cmp = [](const Head& a, const Head& b) { return later(a, b); };
   if (!started_) {
     started_ = true;

@@ -85,6 +85,7 @@ class SetIterator {
   std::vector<Head> heap_;  // min-heap on (instant, stream)
   bool started_ = false;
   bool ended_ = false;
+  bool single_ = false;  // one rule and nothing else: its occurrences are the set's
   UtcSeconds min_instant_{INT64_MIN};
   UtcSeconds stop_after_{INT64_MAX};
   std::string failure_;

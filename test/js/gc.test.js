@@ -144,9 +144,11 @@ test('a set lives at least as long as any iterator made from it', { skip: needsG
 
 // Runs `body` (the text of an async function of the addon and two helpers, mib() the RSS in
 // MiB and pause() a turn of the event loop) in a fresh process with --expose-gc, and gives
-// back the object it resolves to.
-function inChild(body) {
+// back the object it resolves to. The scenarios stop early once past their bound (LIMIT), so
+// that a failing one does not take the machine's memory with it.
+function inChild(body, limit) {
   const script = `
+    const LIMIT = ${limit};
     const addon = require(${JSON.stringify(addonPath)});
     const mib = () => process.memoryUsage().rss / 1048576;
     const pause = () => new Promise((resolve) => setImmediate(resolve));
@@ -168,13 +170,13 @@ test('sets holding large lists are collected under pressure, without gc()', () =
     await pause();
     const before = mib();
     let peak = before;
-    for (let i = 0; i < 300; i++) {
+    for (let i = 0; i < 300 && peak - before < LIMIT; i++) {
       new RRuleSet(start, null, null, null, null, null, [rdate]);
       await pause();
       peak = Math.max(peak, mib());
     }
     return { growth: peak - before };
-  }`);
+  }`, 300);
   assert.ok(growth < 300, `RSS grew by ${growth.toFixed(0)} MiB`);
 });
 
@@ -185,7 +187,7 @@ const ITERATOR_LOOP = `async ({ RRuleSet }, mib, pause, yields) => {
     await pause();
     const before = mib();
     let peak = before;
-    for (let i = 1; i <= 300000; i++) {
+    for (let i = 1; i <= 300000 && peak - before < LIMIT; i++) {
       set.iterator(3);
       if (i % 1000 === 0) {
         global.gc();
@@ -197,7 +199,7 @@ const ITERATOR_LOOP = `async ({ RRuleSet }, mib, pause, yields) => {
   }`;
 
 test('iterators made in a loop that yields leave memory flat', () => {
-  const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'true'));
+  const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'true'), 64);
   assert.ok(growth < 64, `RSS grew by ${growth.toFixed(0)} MiB`);
 });
 
@@ -207,7 +209,7 @@ test('iterators made in a synchronous loop stay within a few hundred MB', {
   // holds 6.5 KiB per stream, and fit once it holds under 1 KiB.
   todo: 'needs the engine state of a stream under 1 KiB',
 }, () => {
-  const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'false'));
+  const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'false'), 640);
   assert.ok(growth < 640, `RSS grew by ${growth.toFixed(0)} MiB`);
 });
 
@@ -220,11 +222,11 @@ test('the results of all() in a synchronous loop are freed by the collector', ()
     await pause();
     const before = mib();
     let peak = before;
-    for (let i = 0; i < 5000; i++) {
+    for (let i = 0; i < 5000 && peak - before < LIMIT; i++) {
       if (set.all(2000).length !== 14000) throw new Error('short result');
       if (i % 100 === 0) peak = Math.max(peak, mib());
     }
     return { growth: peak - before };
-  }`);
+  }`, 128);
   assert.ok(growth < 128, `RSS grew by ${growth.toFixed(0)} MiB`);
 });

@@ -7,6 +7,10 @@ namespace vorelane::js {
 namespace {
 
 constexpr std::size_t kMinCapacity = 64;
+// Up to this many slots (1.5 MiB) the table is never shrunk: a program that makes and drops
+// tens of thousands of objects between turns of the event loop would otherwise rebuild it
+// on every turn.
+constexpr std::size_t kKeptCapacity = std::size_t{1} << 16;
 
 // The address in 16-byte units, its higher bits folded in: values allocated one after the
 // other land in nearby slots (the table stays warm in the cache while a script makes many
@@ -87,10 +91,9 @@ NativeEntry Natives::take(const void* native) {
   }
   slots_[hole] = Slot{};
   --size_;
-  // Shrunk only when far below its size, so that a program making and dropping objects in
-  // batches does not rebuild it each time. Shrinking may fail for want of memory; the table
-  // then simply stays larger.
-  if (capacity_ > kMinCapacity && size_ * 32 < capacity_) resize(capacity_ / 4);
+  // Shrunk only when large and far below its size. Shrinking may fail for want of memory; the
+  // table then simply stays larger.
+  if (capacity_ > kKeptCapacity && size_ * 32 < capacity_) resize(capacity_ / 4);
   return entry;
 }
 

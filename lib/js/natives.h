@@ -10,9 +10,10 @@
 // Each entry also holds the bytes reported to the garbage collector for that value
 // (napi_adjust_external_memory), so that the finaliser takes back exactly what was given.
 //
-// The table is open addressing with linear probing, at most half full, shrunk when it falls
-// below a thirty-second: lookup, insertion and removal are O(1) on average, and its memory is
-// bounded by a constant times the largest number of values alive at once since it last shrank.
+// The table is open addressing with linear probing, at most half full, and (past 64Ki slots)
+// shrunk when it falls below a thirty-second: lookup, insertion and removal are O(1) on
+// average, and its memory is bounded by a constant times the largest number of values alive
+// at once since it last shrank, or 1.5 MiB.
 //
 // Lifetime: the environment's registry and every live value hold the table, so it outlives
 // whichever of them Node.js finalises last when the environment goes away.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -93,6 +94,26 @@ TEST(Natives, AgreesWithAMapThroughGrowthCollisionsRemovalAndShrinking) {
   for (const auto& [a, bytes] : model) {
     ASSERT_EQ(natives.take(address(a)).external_bytes, bytes);
     natives.release();
+  }
+  EXPECT_EQ(natives.size(), 0u);
+}
+
+// Past 64Ki slots the table shrinks again as values leave; entries must survive each rebuild.
+TEST(Natives, ShrinksBackAfterManyValuesLeave) {
+  Table table;
+  Natives& natives = *table.natives;
+  std::vector<uintptr_t> live;
+  for (uintptr_t i = 1; i <= 40000; ++i) live.push_back(0x7f0000000000 + i * 304);
+  for (uintptr_t a : live) ASSERT_TRUE(natives.insert(address(a), NativeEntry{&kSecond, a}));
+  std::mt19937_64 random(5);
+  std::shuffle(live.begin(), live.end(), random);
+  while (!live.empty()) {
+    ASSERT_EQ(natives.take(address(live.back())).external_bytes, live.back());
+    natives.release();
+    live.pop_back();
+    if (live.size() % 1000 == 0) {
+      for (uintptr_t a : live) ASSERT_NE(natives.find(address(a)), nullptr);
+    }
   }
   EXPECT_EQ(natives.size(), 0u);
 }

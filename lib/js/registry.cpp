@@ -19,9 +19,7 @@ void delete_registry(napi_env env, void* data, void* /*hint*/) {
   for (napi_ref ref : registry->constructors) {
     if (ref != nullptr) napi_delete_reference(env, ref);
   }
-  for (napi_ref ref : {registry->keep_alive, registry->keep_alive_set}) {
-    if (ref != nullptr) napi_delete_reference(env, ref);
-  }
+  if (registry->keep_alive != nullptr) napi_delete_reference(env, registry->keep_alive);
   registry->natives->release();
   delete registry;
 }
@@ -250,36 +248,24 @@ JsStatus keep_alive(napi_env env, napi_value holder, napi_value kept) {
   JsResult<Registry*> registry = current_registry(env);
   if (!registry) return fail(registry.error().status, failure);
   Registry& r = **registry;
-  napi_value map = nullptr;
-  napi_value set = nullptr;
+  napi_value key = nullptr;
+  napi_status status = napi_ok;
   if (r.keep_alive == nullptr) {
-    // Made on first use, from the WeakMap of that moment; later changes to the global WeakMap
-    // do not reach it.
-    napi_value global = nullptr;
-    napi_value weak_map = nullptr;
-    napi_value prototype = nullptr;
-    napi_status status = napi_get_global(env, &global);
-    if (status == napi_ok) status = napi_get_named_property(env, global, "WeakMap", &weak_map);
-    if (status == napi_ok) status = napi_new_instance(env, weak_map, 0, nullptr, &map);
-    if (status == napi_ok) status = napi_get_named_property(env, weak_map, "prototype", &prototype);
-    if (status == napi_ok) status = napi_get_named_property(env, prototype, "set", &set);
-    if (status == napi_ok) status = napi_create_reference(env, set, 1, &r.keep_alive_set);
-    if (status == napi_ok) status = napi_create_reference(env, map, 1, &r.keep_alive);
-    if (status != napi_ok) {
-      if (r.keep_alive_set != nullptr) napi_delete_reference(env, r.keep_alive_set);
-      r.keep_alive_set = nullptr;
-      return fail(status, failure);
-    }
+    napi_value description = nullptr;
+    status = napi_create_string_utf8(env, "set", NAPI_AUTO_LENGTH, &description);
+    if (status == napi_ok) status = napi_create_symbol(env, description, &key);
+    if (status == napi_ok) status = napi_create_reference(env, key, 1, &r.keep_alive);
   } else {
-    napi_status status = napi_get_reference_value(env, r.keep_alive, &map);
-    if (status == napi_ok) status = napi_get_reference_value(env, r.keep_alive_set, &set);
-    if (status != napi_ok || map == nullptr || set == nullptr) {
-      return fail(status == napi_ok ? napi_generic_failure : status, failure);
-    }
+    status = napi_get_reference_value(env, r.keep_alive, &key);
   }
-  napi_value argv[2] = {holder, kept};
-  napi_value ignored = nullptr;
-  napi_status status = napi_call_function(env, map, set, 2, argv, &ignored);
+  if (status != napi_ok || key == nullptr) {
+    return fail(status == napi_ok ? napi_generic_failure : status, failure);
+  }
+  // napi_default: not writable, not enumerable, not configurable. Defined, not assigned, so
+  // no setter of the script's on a prototype is called.
+  const napi_property_descriptor property{nullptr, key,  nullptr,      nullptr,
+                                          nullptr, kept, napi_default, nullptr};
+  status = napi_define_properties(env, holder, 1, &property);
   if (status != napi_ok) return fail(status, failure);
   return {};
 }

@@ -45,8 +45,7 @@ void destroy_native(void* native) {
 struct Registry {
   std::array<napi_ref, kClassCount> constructors{};  // null until the class is defined
   Natives* natives = nullptr;                        // held by the registry and by every live value
-  napi_ref keep_alive = nullptr;      // a WeakMap, made on first use; see keep_alive()
-  napi_ref keep_alive_set = nullptr;  // its `set` method, as found then
+  napi_ref keep_alive = nullptr;  // the symbol of keep_alive(), made on first use
 };
 
 // Creates this environment's Registry and hands it to Node-API.
@@ -110,11 +109,16 @@ JsResult<napi_value> new_instance(napi_env env, const ClassInfo& info, std::uniq
 // reported for it before).
 void update_external_bytes(napi_env env, const void* native, std::size_t external_bytes);
 
-// Makes `kept` live at least as long as `holder`, through an edge the garbage collector traces
-// and no script can see or change: an entry of a WeakMap that only this registry holds. As
-// an ephemeron it keeps `kept` only while `holder` is reachable, so a cycle back from `kept`
-// to `holder` (an own property, a WeakMap keyed by `kept`) is collected like any other.
-// Fails with "Failed to ref napi reference".
+// Makes `kept` live at least as long as `holder`, through an edge the garbage collector
+// traces (a strong napi_ref would be a root, and a cycle back from `kept` to `holder`, such as
+// an iterator stored on its own set, would then never be collected): a property of `holder`
+// keyed by a symbol that only this registry holds, defined not writable, not enumerable and
+// not configurable. Node-API has no private symbols, so a script can find it
+// (Object.getOwnPropertySymbols) and read `kept` through it, which only gives it an object it
+// could have kept itself; it cannot change, delete or redefine it, and it cannot get at
+// `holder` before the property exists. An entry of a WeakMap only the registry holds would be
+// invisible too, but costs four times as much per iterator. Fails with "Failed to ref napi
+// reference".
 JsStatus keep_alive(napi_env env, napi_value holder, napi_value kept);
 
 // The receiver check of methods and getters: "Failed to unwrap exclusive reference of `NAME`

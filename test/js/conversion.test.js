@@ -333,7 +333,8 @@ test('values only another addon can make: an External, a foreign wrapped object'
       'Failed to recover `RRule` type from napi value'],
     [() => RRule.prototype.toString.call(external), 'InvalidArg',
       'Failed to unwrap exclusive reference of `RRule` type from napi value'],
-    // Another addon's native value is found by the unwrap, and refused by its missing type tag.
+    // Another addon's native value is found by the unwrap, and refused because it is not in
+    // the table of our own values (its pointer is never read).
     [() => new RRuleSet(start, null, null, [wrapped]), 'InvalidArg',
       'Value is not an instance of class `RRule`'],
     [() => new RRuleSet(start, null, null, null, null, null, [wrapped]), 'InvalidArg',

@@ -25,7 +25,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -235,7 +234,8 @@ JsResult<napi_value> from_datetime_list(napi_env env, const std::vector<DateTime
 // Node.js frees such a buffer through a finaliser that runs on a later turn of the event
 // loop, so a script calling all() in a synchronous loop would keep every result it dropped
 // (20,000 calls of all(2000): 1.1 GB against 79 MB with the copy). An ArrayBuffer that V8
-// allocates is freed by the collection itself; the copy costs about 1% of all().
+// allocates is freed by the collection itself; the copy (with V8's zero fill) costs about 5% of
+// all(1000).
 JsResult<napi_value> from_int32_vector(napi_env env, const std::vector<int32_t>& values);
 
 }  // namespace vorelane::js

@@ -343,6 +343,17 @@ test('values only another addon can make: an External, a foreign wrapped object'
       'Value is not an instance of class `RRuleSet`'],
     [() => Object.getOwnPropertyDescriptor(ExDate.prototype, 'tzid').get.call(wrapped),
       'InvalidArg', 'Value is not an instance of class `ExDate`'],
+    [() => Object.getOwnPropertyDescriptor(RRule.prototype, 'frequency').get.call(wrapped),
+      'InvalidArg', 'Value is not an instance of class `RRule`'],
+    [() => addon.RRuleSetIterator.prototype.next.call(wrapped, new Int32Array(7)), 'InvalidArg',
+      'Value is not an instance of class `RRuleSetIterator`'],
+    // Each of our classes refuses the others' values, the iterator included.
+    [() => addon.RRuleSetIterator.prototype.next.call(RRuleSet.parse('DTSTART:20240101T000000Z'),
+      new Int32Array(7)), 'InvalidArg', 'Value is not an instance of class `RRuleSetIterator`'],
+    [() => RRuleSet.prototype.all.call(RRuleSet.parse('DTSTART:20240101T000000Z').iterator()),
+      'InvalidArg', 'Value is not an instance of class `RRuleSet`'],
+    [() => new RRuleSet(start, null, null, [RRuleSet.parse('DTSTART:20240101T000000Z').iterator()]),
+      'InvalidArg', 'Value is not an instance of class `RRule`'],
   ];
   for (const [fn, code, message] of rows) assertThrows(fn, code, message);
 });

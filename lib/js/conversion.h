@@ -136,6 +136,7 @@ JsResult<std::string> to_string(napi_env env, napi_value value);
 
 template <typename T, typename Reader>
 JsResult<std::optional<T>> to_optional(napi_env env, napi_value value, Reader read) {
+  if (value == nullptr) return std::optional<T>();  // not passed: no need to ask Node-API
   JsResult<bool> absent = is_absent(env, value);
   if (!absent) return Unexpected<NativeError>(std::move(absent).error());
   if (*absent) return std::optional<T>();
@@ -178,6 +179,7 @@ JsResult<std::vector<T>> to_vector(napi_env env, napi_value value, Reader read) 
 // An absent list is an empty one.
 template <typename T, typename Reader>
 JsResult<std::vector<T>> to_optional_vector(napi_env env, napi_value value, Reader read) {
+  if (value == nullptr) return std::vector<T>();  // not passed: no need to ask Node-API
   JsResult<bool> absent = is_absent(env, value);
   if (!absent) return Unexpected<NativeError>(std::move(absent).error());
   if (*absent) return std::vector<T>();

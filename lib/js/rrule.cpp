@@ -23,8 +23,8 @@ JsResult<T> read_number(napi_env env, napi_value value) {
 }
 
 // Positions 0 to 13, converted in this order; the first failure ends the call.
-JsResult<RRule> rule_from_arguments(napi_env env, const CallArgs<kMaxArguments>& call) {
-  RRule rule;
+// Filled in place: a rule is a few hundred bytes, built once where it will live.
+JsStatus rule_from_arguments(napi_env env, const CallArgs<kMaxArguments>& call, RRule& rule) {
   VORELANE_TRY(frequency, to_frequency(env, call[0]));
   rule.frequency = *frequency;
   VORELANE_TRY(interval, to_optional<uint16_t>(env, call.optional(1), &read_number<uint16_t>));
@@ -58,17 +58,17 @@ JsResult<RRule> rule_from_arguments(napi_env env, const CallArgs<kMaxArguments>&
   VORELANE_TRY(by_yearday,
                to_optional_vector<int16_t>(env, call.optional(13), &read_number<int16_t>));
   rule.byYearday = std::move(*by_yearday);
-  return rule;
+  return {};
 }
 
 JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
   if (native_construction()) return nullptr;
   VORELANE_TRY(construct_call, require_construct_call(env, info, kRRuleClass));
   VORELANE_TRY(call, read_call<kMaxArguments>(env, info));
-  VORELANE_TRY(rule, rule_from_arguments(env, *call));
-  const std::size_t bytes = rule_bytes(*rule);
-  VORELANE_TRY(wrapped, wrap(env, call->self, kRRuleClass,
-                             std::make_unique<Rule>(Rule{std::move(*rule)}), bytes));
+  auto native = std::make_unique<Rule>();
+  VORELANE_TRY(filled, rule_from_arguments(env, *call, native->value));
+  const std::size_t bytes = rule_bytes(native->value);
+  VORELANE_TRY(wrapped, wrap(env, call->self, kRRuleClass, std::move(native), bytes));
   return nullptr;
 }
 

@@ -41,7 +41,7 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
     throw_error(env, status.error());
 #if defined(__cpp_exceptions)
   } catch (...) {
-    throw_error(env, NativeError{napi_generic_failure, "Out of memory", nullptr});
+    throw_current_exception(env);
   }
 #endif
   return nullptr;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "lib/js/exception_message.h"
+
 namespace vorelane::js {
 
 namespace {
@@ -53,7 +55,7 @@ NativeError wrong_type(napi_env env, napi_status status, std::string_view expect
   message += expected;
   message += ", got ";
   message += received;
-  return NativeError{status, std::move(message), nullptr};
+  return NativeError{status, std::move(message)};
 }
 
 // A script value as text for a message; failures (a throwing toString) leave an exception
@@ -71,21 +73,210 @@ JsResult<std::string> coerce_text(napi_env env, napi_value value) {
   return out;
 }
 
-JsResult<std::string> json_text(napi_env env, napi_value value) {
+// Describing an object by its JSON text runs script code (getters, toJSON, proxy traps), and
+// a failure there is thrown as it is. JSON.stringify can also fail on its own, with no
+// script code to blame: a BigInt, a cycle, a revoked proxy given to it, a nesting too deep
+// for the stack, a text too long for a string. Such a value is one JSON cannot describe, and the
+// message then says "Object" alone. To tell the two apart, JSON.stringify is given a
+// replacer of ours that sees every value it is about to write (after getters and toJSON)
+// and refuses, before JSON.stringify would fail, every value it would fail on; it refuses
+// by throwing a token that only this walk knows. Depth and length are bounded well below
+// what JSON.stringify itself survives, so each value is compared with at most
+// kDescribeDepth ancestors: linear in the size of the value.
+constexpr std::size_t kDescribeDepth = 128;
+constexpr std::size_t kDescribeBudget = std::size_t{1} << 16;  // bound on the text, in chars
+
+// Array.isArray runs no script code and throws only for a revoked proxy (or a proxy whose
+// target is one).
+bool is_revoked_proxy(napi_env env, napi_value is_array, napi_value value) {
+  napi_value global = nullptr;
+  napi_value result = nullptr;
+  if (napi_get_global(env, &global) != napi_ok) return true;
+  if (napi_call_function(env, global, is_array, 1, &value, &result) == napi_ok) return false;
+  napi_value ignored = nullptr;
+  napi_get_and_clear_last_exception(env, &ignored);
+  return true;
+}
+
+struct JsonWalk {
+  napi_ref token = nullptr;            // thrown to refuse a value
+  napi_ref is_array = nullptr;         // Array.isArray
+  napi_ref bigint_value_of = nullptr;  // BigInt.prototype.valueOf
+  std::vector<napi_ref> ancestors;     // the objects being written, outermost first
+  std::size_t budget = kDescribeBudget;
+  bool started = false;
+
+  void release(napi_env env) {
+    for (napi_ref ref : {token, is_array, bigint_value_of}) {
+      if (ref != nullptr) napi_delete_reference(env, ref);
+    }
+    for (napi_ref ref : ancestors) napi_delete_reference(env, ref);
+    ancestors.clear();
+  }
+
+  static napi_value held(napi_env env, napi_ref ref) {
+    napi_value value = nullptr;
+    return napi_get_reference_value(env, ref, &value) == napi_ok ? value : nullptr;
+  }
+
+  static bool same(napi_env env, napi_ref ref, napi_value value) {
+    napi_value object = held(env, ref);
+    bool equal = false;
+    return object != nullptr && napi_strict_equals(env, object, value, &equal) == napi_ok && equal;
+  }
+
+  bool charge(std::size_t chars) {
+    if (chars > budget) return false;
+    budget -= chars;
+    return true;
+  }
+
+  bool charge_string(napi_env env, napi_value text, std::size_t quotes) {
+    std::size_t units = 0;
+    if (napi_get_value_string_utf16(env, text, nullptr, 0, &units) != napi_ok) return false;
+    return units <= budget / 6 && charge(units * 6 + quotes);  // "\uXXXX" at worst
+  }
+
+  // Whether JSON.stringify may go on with `value`, the property `key` of `holder`.
+  bool admit(napi_env env, napi_value holder, napi_value key, napi_value value) {
+    // The holder is the object being written: every ancestor after it is finished.
+    if (started) {
+      while (!ancestors.empty() && !same(env, ancestors.back(), holder)) {
+        napi_delete_reference(env, ancestors.back());
+        ancestors.pop_back();
+      }
+      if (ancestors.empty()) return false;  // not a place JSON.stringify can be: refuse
+    }
+    started = true;
+    if (!charge_string(env, key, 4)) return false;
+    napi_valuetype type = napi_undefined;
+    if (napi_typeof(env, value, &type) != napi_ok) return false;
+    switch (type) {
+      case napi_bigint:
+        return false;
+      case napi_string:
+        return charge_string(env, value, 2);
+      case napi_number:
+      case napi_boolean:
+      case napi_null:
+        return charge(24);
+      case napi_object:
+        break;
+      default:  // undefined, functions, symbols: left out, or written as null
+        return charge(4);
+    }
+    if (!charge(2)) return false;
+    napi_value array_test = held(env, is_array);
+    napi_value value_of = held(env, bigint_value_of);
+    if (array_test == nullptr || value_of == nullptr) return false;
+    if (is_revoked_proxy(env, array_test, value)) return false;
+    // A BigInt object is written as its BigInt, which JSON refuses. BigInt.prototype.valueOf
+    // runs no script code: it gives the BigInt of such an object and throws for any other.
+    napi_value unwrapped = nullptr;
+    if (napi_call_function(env, value, value_of, 0, nullptr, &unwrapped) == napi_ok) return false;
+    napi_value ignored = nullptr;
+    napi_get_and_clear_last_exception(env, &ignored);
+    for (napi_ref ancestor : ancestors) {
+      if (same(env, ancestor, value)) return false;  // a cycle
+    }
+    if (ancestors.size() >= kDescribeDepth) return false;
+    napi_ref ref = nullptr;
+    if (napi_create_reference(env, value, 1, &ref) != napi_ok) return false;
+    ancestors.push_back(ref);
+    return true;
+  }
+};
+
+napi_value json_replacer(napi_env env, napi_callback_info info) {
+  std::size_t argc = 2;
+  napi_value argv[2] = {nullptr, nullptr};
+  napi_value holder = nullptr;
+  void* data = nullptr;
+  if (napi_get_cb_info(env, info, &argc, argv, &holder, &data) != napi_ok) return nullptr;
+  auto* walk = static_cast<JsonWalk*>(data);
+  bool admitted = false;
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    admitted = walk->admit(env, holder, argv[0], argv[1]);
+#if defined(__cpp_exceptions)
+  } catch (...) {
+    admitted = false;  // no memory for the walk: refuse, and the message says "Object"
+  }
+#endif
+  if (admitted) return argv[1];
+  napi_value token = JsonWalk::held(env, walk->token);
+  if (token != nullptr) napi_throw(env, token);
+  return nullptr;
+}
+
+// The JSON text of `value`, or nothing when JSON cannot describe it by itself. A failure of
+// script code that JSON.stringify ran is left pending (status napi_pending_exception).
+JsResult<std::optional<std::string>> json_text(napi_env env, napi_value value) {
+  JsonWalk walk;
   napi_value global = nullptr;
   napi_value json = nullptr;
   napi_value stringify = nullptr;
-  napi_value text = nullptr;
+  napi_value array = nullptr;
+  napi_value is_array = nullptr;
+  napi_value bigint = nullptr;
+  napi_value bigint_prototype = nullptr;
+  napi_value value_of = nullptr;
+  napi_value token = nullptr;
+  napi_value replacer = nullptr;
   napi_status status = napi_get_global(env, &global);
   if (status == napi_ok) status = napi_get_named_property(env, global, "JSON", &json);
   if (status == napi_ok) status = napi_get_named_property(env, json, "stringify", &stringify);
-  if (status == napi_ok) status = napi_call_function(env, json, stringify, 1, &value, &text);
-  if (status != napi_ok) return fail(status, "Failed to describe an object");
-  return coerce_text(env, text);  // JSON.stringify may give undefined: "undefined"
+  if (status == napi_ok) status = napi_get_named_property(env, global, "Array", &array);
+  if (status == napi_ok) status = napi_get_named_property(env, array, "isArray", &is_array);
+  if (status == napi_ok) status = napi_get_named_property(env, global, "BigInt", &bigint);
+  if (status == napi_ok) {
+    status = napi_get_named_property(env, bigint, "prototype", &bigint_prototype);
+  }
+  if (status == napi_ok) {
+    status = napi_get_named_property(env, bigint_prototype, "valueOf", &value_of);
+  }
+  if (status == napi_ok) status = napi_create_object(env, &token);
+  if (status == napi_ok) status = napi_create_reference(env, token, 1, &walk.token);
+  if (status == napi_ok) status = napi_create_reference(env, is_array, 1, &walk.is_array);
+  if (status == napi_ok) status = napi_create_reference(env, value_of, 1, &walk.bigint_value_of);
+  if (status == napi_ok) {
+    status = napi_create_function(env, "", 0, &json_replacer, &walk, &replacer);
+  }
+  if (status != napi_ok) {
+    walk.release(env);
+    return fail(status, "Failed to describe an object");
+  }
+  // JSON.stringify reads toJSON of a value before the replacer sees it, which fails for a
+  // revoked proxy; the value described is tested here first. (One nested in the value fails
+  // the same way before the walk can see it, and is thrown as it is.)
+  if (is_revoked_proxy(env, is_array, value)) {
+    walk.release(env);
+    return std::optional<std::string>();
+  }
+  napi_value argv[2] = {value, replacer};
+  napi_value text = nullptr;
+  status = napi_call_function(env, json, stringify, 2, argv, &text);
+  walk.release(env);
+  if (status != napi_ok) {
+    napi_value exception = nullptr;
+    if (napi_get_and_clear_last_exception(env, &exception) != napi_ok || exception == nullptr) {
+      return fail(status, "Failed to describe an object");
+    }
+    bool refused = false;
+    if (napi_strict_equals(env, exception, token, &refused) == napi_ok && refused) {
+      return std::optional<std::string>();
+    }
+    napi_throw(env, exception);  // script code failed: its exception is the one thrown
+    return fail(napi_pending_exception, "");
+  }
+  JsResult<std::string> out = coerce_text(env, text);  // JSON.stringify may give undefined
+  if (!out) return Unexpected<NativeError>(std::move(out).error());
+  return std::optional<std::string>(std::move(*out));
 }
 
-// What a string parameter received instead: "Number 5", "Object {"a":1}",
-// "function f(..) ", "Undefined".
+// What a string parameter received instead: "Number 5", "Object {"a":1}", "Object" (an
+// object JSON cannot describe), "function f(..) ", "Undefined".
 JsResult<std::string> describe(napi_env env, napi_value value, napi_valuetype type) {
   std::string out;
   switch (type) {
@@ -99,19 +290,33 @@ JsResult<std::string> describe(napi_env env, napi_value value, napi_valuetype ty
       return out;
     }
     case napi_object: {
-      JsResult<std::string> text = json_text(env, value);
-      if (!text) return text;
-      return "Object " + *text;
+      JsResult<std::optional<std::string>> text = json_text(env, value);
+      if (!text) return Unexpected<NativeError>(std::move(text).error());
+      if (!*text) return std::string("Object");
+      return "Object " + **text;
     }
     case napi_function: {
-      napi_value name = nullptr;
-      napi_valuetype name_type = napi_undefined;
       std::string function_name = "anonymous";
-      if (napi_get_named_property(env, value, "name", &name) == napi_ok &&
-          napi_typeof(env, name, &name_type) == napi_ok && name_type == napi_string) {
-        JsResult<std::string> text = coerce_text(env, name);
-        if (!text) return text;
-        if (!text->empty()) function_name = std::move(*text);
+      // A revoked proxy has no name to read, and reading it would throw with no script code
+      // to blame; any other failure to read the name comes from a getter or trap of the
+      // script's, and is thrown.
+      napi_value global = nullptr;
+      napi_value array = nullptr;
+      napi_value is_array = nullptr;
+      napi_status status = napi_get_global(env, &global);
+      if (status == napi_ok) status = napi_get_named_property(env, global, "Array", &array);
+      if (status == napi_ok) status = napi_get_named_property(env, array, "isArray", &is_array);
+      if (status != napi_ok) return fail(status, "Failed to describe a function");
+      if (!is_revoked_proxy(env, is_array, value)) {
+        napi_value name = nullptr;
+        status = napi_get_named_property(env, value, "name", &name);
+        if (status != napi_ok) return fail(status, "Failed to describe a function");
+        napi_valuetype name_type = napi_undefined;
+        if (napi_typeof(env, name, &name_type) == napi_ok && name_type == napi_string) {
+          JsResult<std::string> text = coerce_text(env, name);
+          if (!text) return text;
+          if (!text->empty()) function_name = std::move(*text);
+        }
       }
       return "function " + function_name + "(..) ";
     }
@@ -211,7 +416,7 @@ std::string_view type_name(napi_valuetype type) {
 
 namespace {
 
-// Builds the JavaScript form of `error` (and of its causes); null when Node-API refuses.
+// Builds the JavaScript form of `error`; null when Node-API refuses.
 napi_value make_error(napi_env env, const NativeError& error) {
   std::string_view name = status_name(error.status);
   napi_value code = nullptr;
@@ -222,10 +427,6 @@ napi_value make_error(napi_env env, const NativeError& error) {
           napi_ok ||
       napi_create_error(env, code, message, &object) != napi_ok) {
     return nullptr;
-  }
-  if (error.cause) {
-    napi_value cause = make_error(env, *error.cause);
-    if (cause != nullptr) napi_set_named_property(env, object, "cause", cause);
   }
   return object;
 }
@@ -252,18 +453,23 @@ void throw_error(napi_env env, const NativeError& error) {
   }
 }
 
-JsResult<CallArgs> read_call(napi_env env, napi_callback_info info, std::size_t count) {
-  CallArgs call;
-  std::size_t argc = count;
-  napi_status status = napi_get_cb_info(env, info, &argc, call.argv.data(), &call.self, nullptr);
-  if (status != napi_ok) return fail(status, "Failed to initialize napi function call.");
-  if (argc < count) {
-    napi_value undefined = nullptr;
-    status = napi_get_undefined(env, &undefined);
-    if (status != napi_ok) return fail(status, "Failed to initialize napi function call.");
-    for (std::size_t i = argc; i < count; ++i) call.argv[i] = undefined;
+void throw_current_exception(napi_env env) noexcept {
+  char message[kExceptionMessageSize];
+  exception_message(message);
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value exception = nullptr;
+    if (napi_get_and_clear_last_exception(env, &exception) == napi_ok) napi_throw(env, exception);
+    return;
   }
-  return call;
+  napi_throw_error(env, "GenericFailure", message);
+}
+
+JsResult<napi_value> read_receiver(napi_env env, napi_callback_info info) {
+  napi_value self = nullptr;
+  napi_status status = napi_get_cb_info(env, info, nullptr, nullptr, &self, nullptr);
+  if (status != napi_ok) return fail(status, "Failed to initialize napi function call.");
+  return self;
 }
 
 JsResult<napi_valuetype> type_of(napi_env env, napi_value value) {
@@ -274,6 +480,7 @@ JsResult<napi_valuetype> type_of(napi_env env, napi_value value) {
 }
 
 JsResult<bool> is_absent(napi_env env, napi_value value) {
+  if (value == nullptr) return true;  // an argument the caller did not pass
   JsResult<napi_valuetype> type = type_of(env, value);
   if (!type) return Unexpected<NativeError>(std::move(type).error());
   return *type == napi_undefined || *type == napi_null;

@@ -25,7 +25,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +41,6 @@ namespace vorelane::js {
 struct NativeError {
   napi_status status = napi_generic_failure;
   std::string message;
-  std::shared_ptr<const NativeError> cause;  // none is raised today; still thrown as `cause`
 };
 
 template <typename T>
@@ -55,7 +53,7 @@ using JsStatus = Expected<void, NativeError>;
   if (!name) return ::vorelane::Unexpected<::vorelane::js::NativeError>(std::move(name).error())
 
 inline Unexpected<NativeError> fail(napi_status status, std::string message) {
-  return Unexpected<NativeError>(NativeError{status, std::move(message), nullptr});
+  return Unexpected<NativeError>(NativeError{status, std::move(message)});
 }
 // A message of the core: parsing, validation, zones, occurrences.
 inline Unexpected<NativeError> core_failure(std::string message) {
@@ -71,8 +69,12 @@ std::string_view type_name(napi_valuetype type);
 // The one function that turns a NativeError into a pending JavaScript exception.
 void throw_error(napi_env env, const NativeError& error);
 
-// Wraps a callback body so that its error is thrown and no C++ exception (an allocation
-// failure is the only one the standard library can raise here) leaves the module.
+// Called only inside a catch block: throws the C++ exception being handled as a GenericFailure
+// error, "Out of memory" for std::bad_alloc and "Internal error: " + what() for anything
+// else (see exception_message.h), without allocating.
+void throw_current_exception(napi_env env) noexcept;
+
+// Wraps a callback body so that its error is thrown and no C++ exception leaves the module.
 template <JsResult<napi_value> (*Body)(napi_env, napi_callback_info)>
 napi_value callback(napi_env env, napi_callback_info info) noexcept {
 #if defined(__cpp_exceptions)
@@ -83,25 +85,46 @@ napi_value callback(napi_env env, napi_callback_info info) noexcept {
     throw_error(env, result.error());
 #if defined(__cpp_exceptions)
   } catch (...) {
-    throw_error(env, NativeError{napi_generic_failure, "Out of memory", nullptr});
+    throw_current_exception(env);
   }
 #endif
   return nullptr;
 }
 
-// `this` and the first `count` arguments (at most kMaxArguments); missing ones are undefined.
+// `this` and the first Count arguments (at most kMaxArguments); missing ones are undefined
+// (Node-API fills them in), and optional(i) tells them apart without asking Node-API.
 inline constexpr std::size_t kMaxArguments = 14;
+template <std::size_t Count>
 struct CallArgs {
+  static_assert(Count <= kMaxArguments);
   napi_value self = nullptr;
-  std::array<napi_value, kMaxArguments> argv{};
+  std::size_t argc = 0;  // the number the caller passed, perhaps more than Count
+  std::array<napi_value, Count> argv;
   napi_value operator[](std::size_t i) const { return argv[i]; }
+  // For an optional parameter: null (absent, see is_absent) when the caller passed no
+  // argument there.
+  napi_value optional(std::size_t i) const { return i < argc ? argv[i] : nullptr; }
 };
-JsResult<CallArgs> read_call(napi_env env, napi_callback_info info, std::size_t count);
+
+template <std::size_t Count>
+JsResult<CallArgs<Count>> read_call(napi_env env, napi_callback_info info) {
+  CallArgs<Count> call;
+  std::size_t argc = Count;
+  napi_status status = napi_get_cb_info(env, info, &argc, Count == 0 ? nullptr : call.argv.data(),
+                                        &call.self, nullptr);
+  if (status != napi_ok) return fail(status, "Failed to initialize napi function call.");
+  call.argc = argc;
+  return call;
+}
+
+// `this` alone, for a member without parameters.
+JsResult<napi_value> read_receiver(napi_env env, napi_callback_info info);
 
 // ---- arguments ----
 
 JsResult<napi_valuetype> type_of(napi_env env, napi_value value);
-// True for undefined and null.
+// True for undefined and null, and for the null napi_value of an argument not passed
+// (CallArgs::optional).
 JsResult<bool> is_absent(napi_env env, napi_value value);
 
 // Read with napi_get_value_int32 or _uint32 and then range-checked (GenericFailure).
@@ -113,6 +136,7 @@ JsResult<std::string> to_string(napi_env env, napi_value value);
 
 template <typename T, typename Reader>
 JsResult<std::optional<T>> to_optional(napi_env env, napi_value value, Reader read) {
+  if (value == nullptr) return std::optional<T>();  // not passed: no need to ask Node-API
   JsResult<bool> absent = is_absent(env, value);
   if (!absent) return Unexpected<NativeError>(std::move(absent).error());
   if (*absent) return std::optional<T>();
@@ -130,13 +154,18 @@ JsResult<NWeekday> to_nweekday(napi_env env, napi_value value);
 JsResult<uint32_t> array_length(napi_env env, napi_value value);
 JsResult<napi_value> array_element(napi_env env, napi_value array, uint32_t index);
 
+// Room reserved for a list before its elements are read. The length of an array says nothing
+// about its memory (a sparse array of 2**32-1 holes is a few bytes), so the list grows as
+// elements are actually read.
+inline constexpr uint32_t kListReserve = 64;
+
 // Every element read by `read`; the first failure is returned unchanged.
 template <typename T, typename Reader>
 JsResult<std::vector<T>> to_vector(napi_env env, napi_value value, Reader read) {
   JsResult<uint32_t> length = array_length(env, value);
   if (!length) return Unexpected<NativeError>(std::move(length).error());
   std::vector<T> out;
-  out.reserve(*length);
+  out.reserve(*length < kListReserve ? *length : kListReserve);
   for (uint32_t i = 0; i < *length; ++i) {
     JsResult<napi_value> element = array_element(env, value, i);
     if (!element) return Unexpected<NativeError>(std::move(element).error());
@@ -150,6 +179,7 @@ JsResult<std::vector<T>> to_vector(napi_env env, napi_value value, Reader read) 
 // An absent list is an empty one.
 template <typename T, typename Reader>
 JsResult<std::vector<T>> to_optional_vector(napi_env env, napi_value value, Reader read) {
+  if (value == nullptr) return std::vector<T>();  // not passed: no need to ask Node-API
   JsResult<bool> absent = is_absent(env, value);
   if (!absent) return Unexpected<NativeError>(std::move(absent).error());
   if (*absent) return std::vector<T>();
@@ -201,7 +231,13 @@ JsResult<napi_value> from_nweekday(napi_env env, const NWeekday& value);
 JsResult<napi_value> new_int32_array(napi_env env, std::size_t length, int32_t** data);
 JsResult<napi_value> from_datetime(napi_env env, const DateTime& value);
 JsResult<napi_value> from_datetime_list(napi_env env, const std::vector<DateTime>& values);
-// Tuples already laid out flat (tuple.h), seven int32 per value.
+// Tuples already laid out flat (tuple.h), seven int32 per value, copied into a new
+// ArrayBuffer. The vector's memory is not handed over with napi_create_external_arraybuffer:
+// Node.js frees such a buffer through a finaliser that runs on a later turn of the event
+// loop, so a script calling all() in a synchronous loop would keep every result it dropped
+// (20,000 calls of all(2000): 1.1 GB against 79 MB with the copy). An ArrayBuffer that V8
+// allocates is freed by the collection itself; the copy (with V8's zero fill) costs about 5% of
+// all(1000).
 JsResult<napi_value> from_int32_vector(napi_env env, const std::vector<int32_t>& values);
 
 }  // namespace vorelane::js

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/js/conversion.h"
+#include "lib/js/model_bytes.h"
 #include "lib/js/registry.h"
 #include "lib/rrule/datetime.h"
 #include "lib/rrule/rrule_set.h"
@@ -31,9 +32,9 @@ struct Class {
   static JsResult<napi_value> construct(napi_env env, napi_callback_info cb) {
     if (native_construction()) return nullptr;
     VORELANE_TRY(construct_call, require_construct_call(env, cb, info));
-    VORELANE_TRY(call, read_call(env, cb, 2));
+    VORELANE_TRY(call, read_call<2>(env, cb));
     VORELANE_TRY(values, to_datetime_list(env, call->argv[0]));
-    VORELANE_TRY(name, to_optional<std::string>(env, call->argv[1], &to_string));
+    VORELANE_TRY(name, to_optional<std::string>(env, call->optional(1), &to_string));
     std::optional<Zone> zone;
     if (*name) {
       zone = find_zone(**name);
@@ -41,34 +42,30 @@ struct Class {
     }
     Result<Entry> entry = build(std::move(*values), zone, std::nullopt);
     if (!entry) return core_failure(entry.error());
+    const std::size_t bytes = entry_bytes(*entry);
     VORELANE_TRY(wrapped, wrap(env, call->self, info,
-                               std::make_unique<Wrapper>(Wrapper{std::move(*entry)})));
+                               std::make_unique<Wrapper>(Wrapper{std::move(*entry)}), bytes));
     return nullptr;
   }
 
-  static JsResult<napi_value> tzid(napi_env env, napi_callback_info cb) {
-    VORELANE_TRY(call, read_call(env, cb, 0));
-    VORELANE_TRY(self, unwrap_receiver<Wrapper>(env, call->self, info));
-    const std::optional<Zone>& zone = (*self)->value.tzid;
-    return zone ? from_string(env, zone_name(*zone)) : null_value(env);
+  static JsResult<napi_value> tzid(napi_env env, const Entry& entry) {
+    return entry.tzid ? from_string(env, zone_name(*entry.tzid)) : null_value(env);
   }
 
-  static JsResult<napi_value> values(napi_env env, napi_callback_info cb) {
-    VORELANE_TRY(call, read_call(env, cb, 0));
-    VORELANE_TRY(self, unwrap_receiver<Wrapper>(env, call->self, info));
-    return from_datetime_list(env, (*self)->value.values);
+  static JsResult<napi_value> values(napi_env env, const Entry& entry) {
+    return from_datetime_list(env, entry.values);
   }
 
   static JsStatus init(napi_env env, napi_value exports) {
     static const Member members[] = {
-        {"tzid", MemberKind::getter, &callback<&tzid>},
-        {"values", MemberKind::getter, &callback<&values>},
+        getter<Wrapper, info, &tzid>("tzid"),
+        getter<Wrapper, info, &values>("values"),
     };
     return define_class(env, exports, info, &callback<&construct>, members);
   }
 
   static JsResult<napi_value> new_object(napi_env env, const Entry& entry) {
-    return new_instance(env, info, std::make_unique<Wrapper>(Wrapper{entry}));
+    return new_instance(env, info, std::make_unique<Wrapper>(Wrapper{entry}), entry_bytes(entry));
   }
 
   static JsResult<const Entry*> argument(napi_env env, napi_value value) {

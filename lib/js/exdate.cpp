@@ -5,7 +5,7 @@
 namespace vorelane::js::exdate {
 
 const ClassInfo kExDateClass{ClassId::ExDate, "ExDate", "vorelane::js::exdate::ExDate",
-                             napi_type_tag{0x7645784461740005ULL, 0x4d18a6f3c20b7e05ULL}};
+                             &destroy_native<ExDate>};
 
 namespace {
 using Class = date_entry::Class<ExDate, vorelane::ExDate, &vorelane::new_exdate, kExDateClass>;

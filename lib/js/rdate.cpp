@@ -5,7 +5,7 @@
 namespace vorelane::js::rdate {
 
 const ClassInfo kRDateClass{ClassId::RDate, "RDate", "vorelane::js::rdate::RDate",
-                            napi_type_tag{0x7652446174650004ULL, 0x91c2e07b5a3d4f04ULL}};
+                            &destroy_native<RDate>};
 
 namespace {
 using Class = date_entry::Class<RDate, vorelane::RDate, &vorelane::new_rdate, kRDateClass>;

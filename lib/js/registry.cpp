@@ -5,6 +5,9 @@
 
 namespace vorelane::js {
 
+// Reports `external_bytes` for a live value in place of what its entry held.
+void report_external_bytes(napi_env env, NativeEntry& entry, std::size_t external_bytes);
+
 namespace {
 
 // Set only between napi_new_instance and its return, on the thread that creates the
@@ -16,7 +19,23 @@ void delete_registry(napi_env env, void* data, void* /*hint*/) {
   for (napi_ref ref : registry->constructors) {
     if (ref != nullptr) napi_delete_reference(env, ref);
   }
+  if (registry->keep_alive != nullptr) napi_delete_reference(env, registry->keep_alive);
+  registry->natives->release();
   delete registry;
+}
+
+// The finaliser of every wrapped value; `hint` is the table it was inserted into.
+void finalize_native(napi_env env, void* data, void* hint) {
+  auto* natives = static_cast<Natives*>(hint);
+  const NativeEntry entry = natives->take(data);
+  if (entry.info != nullptr) {
+    if (entry.external_bytes != 0) {
+      int64_t total = 0;
+      napi_adjust_external_memory(env, -static_cast<int64_t>(entry.external_bytes), &total);
+    }
+    entry.info->destroy(data);
+  }
+  natives->release();
 }
 
 JsResult<Registry*> current_registry(napi_env env) {
@@ -89,8 +108,14 @@ constexpr Enumerator kMonth[] = {
 
 JsStatus install_registry(napi_env env) {
   auto* registry = new Registry();
+  registry->natives = Natives::create();
+  if (registry->natives == nullptr) {
+    delete registry;
+    return fail(napi_generic_failure, "Out of memory");
+  }
   napi_status status = napi_set_instance_data(env, registry, &delete_registry, nullptr);
   if (status != napi_ok) {
+    registry->natives->release();
     delete registry;
     return fail(status, "Failed to set instance data");
   }
@@ -172,26 +197,84 @@ JsStatus require_construct_call(napi_env env, napi_callback_info info, const Cla
 }
 
 JsStatus wrap_native(napi_env env, napi_value object, const ClassInfo& info, void* native,
-                     napi_finalize finalize) {
-  napi_status status = napi_wrap(env, object, native, finalize, nullptr, nullptr);
-  if (status != napi_ok) {
-    finalize(env, native, nullptr);
-    return fail(status,
-                std::string("Failed to wrap native object of class `") + info.type_name + "`");
+                     std::size_t external_bytes) {
+  const std::string failure =
+      std::string("Failed to wrap native object of class `") + info.type_name + "`";
+  JsResult<Registry*> registry = current_registry(env);
+  if (!registry) {
+    info.destroy(native);
+    return fail(registry.error().status, failure);
   }
-  // Once wrapped the object owns the value; an untagged one fails every receiver check.
-  status = napi_type_tag_object(env, object, &info.tag);
+  Natives* natives = (*registry)->natives;
+  // In the table before it is wrapped: a wrapped value is always found by its finaliser.
+  if (!natives->insert(native, NativeEntry{&info, 0})) {
+    info.destroy(native);
+    return fail(napi_generic_failure, "Out of memory");
+  }
+  napi_status status = napi_wrap(env, object, native, &finalize_native, natives, nullptr);
   if (status != napi_ok) {
-    return fail(status, std::string("Failed to create instance of class `") + info.type_name + "`");
+    natives->take(native);
+    natives->release();
+    info.destroy(native);
+    return fail(status, failure);
+  }
+  if (external_bytes != 0) {
+    NativeEntry* entry = natives->find(native);
+    if (entry != nullptr) report_external_bytes(env, *entry, external_bytes);
   }
   return {};
 }
 
+void report_external_bytes(napi_env env, NativeEntry& entry, std::size_t external_bytes) {
+  if (entry.external_bytes == external_bytes) return;
+  // What is reported stays what the entry says, so the finaliser takes back exactly that.
+  int64_t total = 0;
+  const int64_t change =
+      static_cast<int64_t>(external_bytes) - static_cast<int64_t>(entry.external_bytes);
+  if (napi_adjust_external_memory(env, change, &total) == napi_ok) {
+    entry.external_bytes = external_bytes;
+  }
+}
+
+void update_external_bytes(napi_env env, const void* native, std::size_t external_bytes) {
+  JsResult<Registry*> registry = current_registry(env);
+  if (!registry) return;
+  NativeEntry* entry = (*registry)->natives->find(native);
+  if (entry != nullptr) report_external_bytes(env, *entry, external_bytes);
+}
+
+JsStatus keep_alive(napi_env env, napi_value holder, napi_value kept) {
+  const char* failure = "Failed to ref napi reference";
+  JsResult<Registry*> registry = current_registry(env);
+  if (!registry) return fail(registry.error().status, failure);
+  Registry& r = **registry;
+  napi_value key = nullptr;
+  napi_status status = napi_ok;
+  if (r.keep_alive == nullptr) {
+    napi_value description = nullptr;
+    status = napi_create_string_utf8(env, "set", NAPI_AUTO_LENGTH, &description);
+    if (status == napi_ok) status = napi_create_symbol(env, description, &key);
+    if (status == napi_ok) status = napi_create_reference(env, key, 1, &r.keep_alive);
+  } else {
+    status = napi_get_reference_value(env, r.keep_alive, &key);
+  }
+  if (status != napi_ok || key == nullptr) {
+    return fail(status == napi_ok ? napi_generic_failure : status, failure);
+  }
+  // napi_default: not writable, not enumerable, not configurable. Defined, not assigned, so
+  // no setter of the script's on a prototype is called.
+  const napi_property_descriptor property{nullptr, key,  nullptr,      nullptr,
+                                          nullptr, kept, napi_default, nullptr};
+  status = napi_define_properties(env, holder, 1, &property);
+  if (status != napi_ok) return fail(status, failure);
+  return {};
+}
+
 JsResult<napi_value> new_instance_native(napi_env env, const ClassInfo& info, void* native,
-                                         napi_finalize finalize) {
+                                         std::size_t external_bytes) {
   JsResult<napi_value> constructor = constructor_of(env, info);
   if (!constructor) {
-    finalize(env, native, nullptr);
+    info.destroy(native);
     return constructor;
   }
   napi_value object = nullptr;
@@ -199,10 +282,10 @@ JsResult<napi_value> new_instance_native(napi_env env, const ClassInfo& info, vo
   napi_status status = napi_new_instance(env, *constructor, 0, nullptr, &object);
   g_native_construction = false;
   if (status != napi_ok) {
-    finalize(env, native, nullptr);
+    info.destroy(native);
     return fail(status, std::string("Failed to construct class `") + info.type_name + "`");
   }
-  JsStatus wrapped = wrap_native(env, object, info, native, finalize);
+  JsStatus wrapped = wrap_native(env, object, info, native, external_bytes);
   if (!wrapped) return Unexpected<NativeError>(std::move(wrapped).error());
   return object;
 }
@@ -217,9 +300,13 @@ JsResult<void*> unwrap_checked(napi_env env, napi_value value, const ClassInfo& 
     return fail(status == napi_ok ? napi_invalid_arg : status,
                 std::string(missing_prefix) + info.name + missing_suffix);
   }
-  bool tagged = false;
-  status = napi_check_object_type_tag(env, value, &info.tag, &tagged);
-  if (status != napi_ok || !tagged) {
+  // Another addon's pointer, or one of ours of another class: looked up, never read.
+  void* data = nullptr;
+  status = napi_get_instance_data(env, &data);
+  const NativeEntry* entry = status == napi_ok && data != nullptr
+                                 ? static_cast<Registry*>(data)->natives->find(native)
+                                 : nullptr;
+  if (entry == nullptr || entry->info != &info) {
     return fail(napi_invalid_arg,
                 std::string("Value is not an instance of class `") + info.name + "`");
   }

@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "lib/js/model_bytes.h"
 #include "lib/serialization/property.h"
 
 namespace vorelane::js::rrule {
 
 const ClassInfo kRRuleClass{ClassId::RRule, "RRule", "vorelane::js::rrule::RRule",
-                            napi_type_tag{0x7652756c65000001ULL, 0x3b5f0c2a9d41e601ULL}};
+                            &destroy_native<RRule>};
 
 namespace {
 
@@ -23,61 +24,66 @@ JsResult<T> read_number(napi_env env, napi_value value) {
 }
 
 // Positions 0 to 13, converted in this order; the first failure ends the call.
-JsResult<RRule> rule_from_arguments(napi_env env, const CallArgs& call) {
-  RRule rule;
+// Filled in place: a rule is a few hundred bytes, built once where it will live.
+JsStatus rule_from_arguments(napi_env env, const CallArgs<kMaxArguments>& call, RRule& rule) {
   VORELANE_TRY(frequency, to_frequency(env, call[0]));
   rule.frequency = *frequency;
-  VORELANE_TRY(interval, to_optional<uint16_t>(env, call[1], &read_number<uint16_t>));
+  VORELANE_TRY(interval, to_optional<uint16_t>(env, call.optional(1), &read_number<uint16_t>));
   rule.interval = *interval;
-  VORELANE_TRY(count, to_optional<uint32_t>(env, call[2], &read_number<uint32_t>));
+  VORELANE_TRY(count, to_optional<uint32_t>(env, call.optional(2), &read_number<uint32_t>));
   rule.count = *count;
-  VORELANE_TRY(weekstart, to_optional<Weekday>(env, call[3], &to_weekday));
+  VORELANE_TRY(weekstart, to_optional<Weekday>(env, call.optional(3), &to_weekday));
   rule.weekstart = *weekstart;
-  VORELANE_TRY(until, to_optional<DateTime>(env, call[4], &to_datetime));
+  VORELANE_TRY(until, to_optional<DateTime>(env, call.optional(4), &to_datetime));
   rule.until = *until;
-  VORELANE_TRY(by_weekday, to_optional_vector<NWeekday>(env, call[5], &to_nweekday));
+  VORELANE_TRY(by_weekday, to_optional_vector<NWeekday>(env, call.optional(5), &to_nweekday));
   rule.byWeekday = std::move(*by_weekday);
-  VORELANE_TRY(by_hour, to_optional_vector<uint8_t>(env, call[6], &read_number<uint8_t>));
+  VORELANE_TRY(by_hour, to_optional_vector<uint8_t>(env, call.optional(6), &read_number<uint8_t>));
   rule.byHour = std::move(*by_hour);
-  VORELANE_TRY(by_minute, to_optional_vector<uint8_t>(env, call[7], &read_number<uint8_t>));
+  VORELANE_TRY(by_minute,
+               to_optional_vector<uint8_t>(env, call.optional(7), &read_number<uint8_t>));
   rule.byMinute = std::move(*by_minute);
-  VORELANE_TRY(by_second, to_optional_vector<uint8_t>(env, call[8], &read_number<uint8_t>));
+  VORELANE_TRY(by_second,
+               to_optional_vector<uint8_t>(env, call.optional(8), &read_number<uint8_t>));
   rule.bySecond = std::move(*by_second);
-  VORELANE_TRY(by_monthday, to_optional_vector<int8_t>(env, call[9], &read_number<int8_t>));
+  VORELANE_TRY(by_monthday,
+               to_optional_vector<int8_t>(env, call.optional(9), &read_number<int8_t>));
   rule.byMonthday = std::move(*by_monthday);
-  VORELANE_TRY(by_setpos, to_optional_vector<int32_t>(env, call[10], &read_number<int32_t>));
+  VORELANE_TRY(by_setpos,
+               to_optional_vector<int32_t>(env, call.optional(10), &read_number<int32_t>));
   rule.bySetpos = std::move(*by_setpos);
-  VORELANE_TRY(by_month, to_optional_vector<Month>(env, call[11], &to_month));
+  VORELANE_TRY(by_month, to_optional_vector<Month>(env, call.optional(11), &to_month));
   rule.byMonth = std::move(*by_month);
-  VORELANE_TRY(by_weekno, to_optional_vector<int8_t>(env, call[12], &read_number<int8_t>));
+  VORELANE_TRY(by_weekno, to_optional_vector<int8_t>(env, call.optional(12), &read_number<int8_t>));
   rule.byWeekno = std::move(*by_weekno);
-  VORELANE_TRY(by_yearday, to_optional_vector<int16_t>(env, call[13], &read_number<int16_t>));
+  VORELANE_TRY(by_yearday,
+               to_optional_vector<int16_t>(env, call.optional(13), &read_number<int16_t>));
   rule.byYearday = std::move(*by_yearday);
-  return rule;
+  return {};
 }
 
 JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
   if (native_construction()) return nullptr;
   VORELANE_TRY(construct_call, require_construct_call(env, info, kRRuleClass));
-  VORELANE_TRY(call, read_call(env, info, kMaxArguments));
-  VORELANE_TRY(rule, rule_from_arguments(env, *call));
-  VORELANE_TRY(wrapped,
-               wrap(env, call->self, kRRuleClass, std::make_unique<Rule>(Rule{std::move(*rule)})));
+  VORELANE_TRY(call, read_call<kMaxArguments>(env, info));
+  auto native = std::make_unique<Rule>();
+  VORELANE_TRY(filled, rule_from_arguments(env, *call, native->value));
+  const std::size_t bytes = rule_bytes(native->value);
+  VORELANE_TRY(wrapped, wrap(env, call->self, kRRuleClass, std::move(native), bytes));
   return nullptr;
 }
 
 JsResult<napi_value> parse(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
+  VORELANE_TRY(call, read_call<1>(env, info));
   VORELANE_TRY(text, to_string(env, call->argv[0]));
   Result<RRule> rule = parse_rrule_text(*text);
   if (!rule) return core_failure(rule.error());
-  return new_instance(env, kRRuleClass, std::make_unique<Rule>(Rule{std::move(*rule)}));
+  const std::size_t bytes = rule_bytes(*rule);
+  return new_instance(env, kRRuleClass, std::make_unique<Rule>(Rule{std::move(*rule)}), bytes);
 }
 
-JsResult<napi_value> to_text(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 0));
-  VORELANE_TRY(self, unwrap_receiver<Rule>(env, call->self, kRRuleClass));
-  return from_string(env, format_property(rrule_to_property((*self)->value)));
+JsResult<napi_value> to_text(napi_env env, const RRule& r) {
+  return from_string(env, format_property(rrule_to_property(r)));
 }
 
 JsResult<napi_value> write_u8(napi_env env, uint8_t value) {
@@ -137,35 +143,28 @@ JsResult<napi_value> read_weekstart(napi_env env, const RRule& r) {
 }
 
 template <JsResult<napi_value> (*Read)(napi_env, const RRule&)>
-JsResult<napi_value> get(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 0));
-  VORELANE_TRY(self, unwrap_receiver<Rule>(env, call->self, kRRuleClass));
-  return Read(env, (*self)->value);
-}
-
-template <JsResult<napi_value> (*Read)(napi_env, const RRule&)>
-constexpr Member getter(const char* name) {
-  return Member{name, MemberKind::getter, &callback<&get<Read>>};
+constexpr Member field(const char* name) {
+  return getter<Rule, kRRuleClass, Read>(name);
 }
 
 // In the order of registration: alphabetical by name.
 const Member kMembers[] = {
-    getter<&read_by_hour>("byHour"),
-    getter<&read_by_minute>("byMinute"),
-    getter<&read_by_month>("byMonth"),
-    getter<&read_by_monthday>("byMonthday"),
-    getter<&read_by_second>("bySecond"),
-    getter<&read_by_setpos>("bySetpos"),
-    getter<&read_by_weekday>("byWeekday"),
-    getter<&read_by_weekno>("byWeekno"),
-    getter<&read_by_yearday>("byYearday"),
-    getter<&read_count>("count"),
-    getter<&read_frequency>("frequency"),
-    getter<&read_interval>("interval"),
+    field<&read_by_hour>("byHour"),
+    field<&read_by_minute>("byMinute"),
+    field<&read_by_month>("byMonth"),
+    field<&read_by_monthday>("byMonthday"),
+    field<&read_by_second>("bySecond"),
+    field<&read_by_setpos>("bySetpos"),
+    field<&read_by_weekday>("byWeekday"),
+    field<&read_by_weekno>("byWeekno"),
+    field<&read_by_yearday>("byYearday"),
+    field<&read_count>("count"),
+    field<&read_frequency>("frequency"),
+    field<&read_interval>("interval"),
     Member{"parse", MemberKind::static_method, &callback<&parse>},
-    Member{"toString", MemberKind::instance_method, &callback<&to_text>},
-    getter<&read_until>("until"),
-    getter<&read_weekstart>("weekstart"),
+    reading_method<Rule, kRRuleClass, &to_text>("toString"),
+    field<&read_until>("until"),
+    field<&read_weekstart>("weekstart"),
 };
 
 }  // namespace
@@ -175,7 +174,7 @@ JsStatus init_rrule(napi_env env, napi_value exports) {
 }
 
 JsResult<napi_value> new_rrule(napi_env env, const vorelane::RRule& rule) {
-  return new_instance(env, kRRuleClass, std::make_unique<Rule>(Rule{rule}));
+  return new_instance(env, kRRuleClass, std::make_unique<Rule>(Rule{rule}), rule_bytes(rule));
 }
 
 JsResult<const vorelane::RRule*> rrule_argument(napi_env env, napi_value value) {

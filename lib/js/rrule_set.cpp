@@ -9,6 +9,7 @@
 #include "lib/evaluation/occurrences.h"
 #include "lib/evaluation/tuple.h"
 #include "lib/js/exdate.h"
+#include "lib/js/model_bytes.h"
 #include "lib/js/rdate.h"
 #include "lib/js/rrule.h"
 #include "lib/rrule/calendar.h"
@@ -16,11 +17,23 @@
 
 namespace vorelane::js::rrule_set {
 
+namespace {
+
+// The set object lives at least as long as its iterator object: keep_alive (registry.h) ties
+// them with an edge the garbage collector traces, so an iterator stored on its own set, or in
+// a WeakMap keyed by it, does not keep the pair alive for ever.
+struct RRuleSetIterator {
+  IterationState state;   // the set as it was when iterator() ran
+  bool resynced = false;  // external bytes measured again after the first next()
+};
+
+}  // namespace
+
 const ClassInfo kRRuleSetClass{ClassId::RRuleSet, "RRuleSet", "vorelane::js::rrule_set::RRuleSet",
-                               napi_type_tag{0x7652536574000002ULL, 0xc47a19e2086b3d02ULL}};
+                               &destroy_native<RRuleSet>};
 const ClassInfo kRRuleSetIteratorClass{ClassId::RRuleSetIterator, "RRuleSetIterator",
                                        "vorelane::js::rrule_set::RRuleSetIterator",
-                                       napi_type_tag{0x7652497465720003ULL, 0x2e95d4b7f10c6a03ULL}};
+                                       &destroy_native<RRuleSetIterator>};
 
 namespace {
 
@@ -28,15 +41,9 @@ namespace {
 
 using Set = vorelane::js::rrule_set::RRuleSet;
 
-struct RRuleSetIterator {
-  IterationState state;  // the set as it was when iterator() ran
-  napi_ref set;          // strong: the set object lives at least as long as this iterator
-};
-
-void delete_iterator(napi_env env, void* data, void* /*hint*/) {
-  auto* iterator = static_cast<RRuleSetIterator*>(data);
-  if (iterator->set != nullptr) napi_delete_reference(env, iterator->set);
-  delete iterator;
+std::size_t iterator_bytes(const RRuleSetIterator& iterator) {
+  return sizeof(RRuleSetIterator) - sizeof(expansion::SetIterator) +
+         iterator.state.stream.occurrences.memory_bytes();
 }
 
 JsResult<vorelane::RRule> copy_rrule(napi_env env, napi_value value) {
@@ -67,14 +74,14 @@ JsResult<std::optional<int32_t>> to_count(napi_env env, napi_value value, const 
 JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
   if (native_construction()) return nullptr;
   VORELANE_TRY(construct_call, require_construct_call(env, info, kRRuleSetClass));
-  VORELANE_TRY(call, read_call(env, info, 7));
+  VORELANE_TRY(call, read_call<7>(env, info));
   VORELANE_TRY(dtstart, to_datetime(env, call->argv[0]));
-  VORELANE_TRY(tzid, to_optional<std::string>(env, call->argv[1], &to_string));
-  VORELANE_TRY(value_type, to_optional<std::string>(env, call->argv[2], &to_string));
-  VORELANE_TRY(rrules, to_optional_vector<vorelane::RRule>(env, call->argv[3], &copy_rrule));
-  VORELANE_TRY(exrules, to_optional_vector<vorelane::RRule>(env, call->argv[4], &copy_rrule));
-  VORELANE_TRY(exdates, to_optional_vector<vorelane::ExDate>(env, call->argv[5], &copy_exdate));
-  VORELANE_TRY(rdates, to_optional_vector<vorelane::RDate>(env, call->argv[6], &copy_rdate));
+  VORELANE_TRY(tzid, to_optional<std::string>(env, call->optional(1), &to_string));
+  VORELANE_TRY(value_type, to_optional<std::string>(env, call->optional(2), &to_string));
+  VORELANE_TRY(rrules, to_optional_vector<vorelane::RRule>(env, call->optional(3), &copy_rrule));
+  VORELANE_TRY(exrules, to_optional_vector<vorelane::RRule>(env, call->optional(4), &copy_rrule));
+  VORELANE_TRY(exdates, to_optional_vector<vorelane::ExDate>(env, call->optional(5), &copy_exdate));
+  VORELANE_TRY(rdates, to_optional_vector<vorelane::RDate>(env, call->optional(6), &copy_rdate));
   std::optional<std::string_view> tzid_view;
   if (*tzid) tzid_view = **tzid;
   std::optional<std::string_view> value_type_view;
@@ -83,42 +90,45 @@ JsResult<napi_value> construct(napi_env env, napi_callback_info info) {
       build_rrule_set(*dtstart, tzid_view, value_type_view, std::move(*rrules), std::move(*exrules),
                       std::move(*exdates), std::move(*rdates));
   if (!set) return core_failure(set.error());
-  VORELANE_TRY(wrapped,
-               wrap(env, call->self, kRRuleSetClass, std::make_unique<Set>(Set{std::move(*set)})));
+  const std::size_t bytes = set_bytes(*set);
+  VORELANE_TRY(wrapped, wrap(env, call->self, kRRuleSetClass,
+                             std::make_unique<Set>(Set{std::move(*set)}), bytes));
   return nullptr;
 }
 
 JsResult<napi_value> parse(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
+  VORELANE_TRY(call, read_call<1>(env, info));
   VORELANE_TRY(text, to_string(env, call->argv[0]));
   Result<Calendar> calendar = parse_calendar(*text);
   if (!calendar) return core_failure(calendar.error());
   Result<vorelane::RRuleSet> set = rrule_set_from_calendar(*calendar);
   if (!set) return core_failure(set.error());
-  return new_instance(env, kRRuleSetClass, std::make_unique<Set>(Set{std::move(*set)}));
+  const std::size_t bytes = set_bytes(*set);
+  return new_instance(env, kRRuleSetClass, std::make_unique<Set>(Set{std::move(*set)}), bytes);
 }
 
 JsResult<napi_value> set_from_string(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
+  VORELANE_TRY(call, read_call<1>(env, info));
   VORELANE_TRY(text, to_string(env, call->argv[0]));
   VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
   // A document the reader or the merge refuses leaves the set as it was, silently.
   Result<Calendar> calendar = parse_calendar(*text);
   if (!calendar) return call->self;
   Result<vorelane::RRuleSet> merged = merge_calendar((*self)->value, *calendar);
-  if (merged) (*self)->value = std::move(*merged);
+  if (merged) {
+    (*self)->value = std::move(*merged);
+    update_external_bytes(env, *self, set_bytes((*self)->value));
+  }
   return call->self;
 }
 
-JsResult<napi_value> to_text(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 0));
-  VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
-  return from_string(env, format_rrule_set((*self)->value));
+JsResult<napi_value> to_text(napi_env env, const vorelane::RRuleSet& set) {
+  return from_string(env, format_rrule_set(set));
 }
 
 JsResult<napi_value> all(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
-  VORELANE_TRY(limit, to_count(env, call->argv[0], "a limit"));
+  VORELANE_TRY(call, read_call<1>(env, info));
+  VORELANE_TRY(limit, to_count(env, call->optional(0), "a limit"));
   VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
   // Refuses, without a limit, a set that would never end.
   std::vector<int32_t> tuples;
@@ -128,10 +138,10 @@ JsResult<napi_value> all(napi_env env, napi_callback_info info) {
 }
 
 JsResult<napi_value> between(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 3));
+  VORELANE_TRY(call, read_call<3>(env, info));
   VORELANE_TRY(after, to_datetime(env, call->argv[0]));
   VORELANE_TRY(before, to_datetime(env, call->argv[1]));
-  VORELANE_TRY(inclusive, to_optional<bool>(env, call->argv[2], &to_bool));
+  VORELANE_TRY(inclusive, to_optional<bool>(env, call->optional(2), &to_bool));
   VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
   std::vector<int32_t> tuples;
   Result<void> done =
@@ -141,22 +151,16 @@ JsResult<napi_value> between(napi_env env, napi_callback_info info) {
 }
 
 JsResult<napi_value> iterator(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
-  VORELANE_TRY(skip, to_count(env, call->argv[0], "a skip"));
+  VORELANE_TRY(call, read_call<1>(env, info));
+  VORELANE_TRY(skip, to_count(env, call->optional(0), "a skip"));
   VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
-  napi_ref set_ref = nullptr;
-  napi_status status = napi_create_reference(env, call->self, 1, &set_ref);
-  if (status != napi_ok) return fail(status, "Failed to ref napi reference");
   Result<IterationState> state = start_iteration((*self)->value, *skip);
-  if (!state) {
-    napi_delete_reference(env, set_ref);
-    return core_failure(state.error());
-  }
-  // From here on the iterator's finaliser owns the reference, whatever happens.
-  return new_instance(
-      env, kRRuleSetIteratorClass,
-      std::make_unique<RRuleSetIterator>(RRuleSetIterator{std::move(*state), set_ref}),
-      &delete_iterator);
+  if (!state) return core_failure(state.error());
+  auto native = std::make_unique<RRuleSetIterator>(RRuleSetIterator{std::move(*state)});
+  const std::size_t bytes = iterator_bytes(*native);
+  VORELANE_TRY(object, new_instance(env, kRRuleSetIteratorClass, std::move(native), bytes));
+  VORELANE_TRY(kept, keep_alive(env, *object, call->self));
+  return *object;
 }
 
 JsResult<napi_value> read_dtstart(napi_env env, const vorelane::RRuleSet& set) {
@@ -184,31 +188,24 @@ JsResult<napi_value> read_rdates(napi_env env, const vorelane::RRuleSet& set) {
 }
 
 template <JsResult<napi_value> (*Read)(napi_env, const vorelane::RRuleSet&)>
-JsResult<napi_value> get(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 0));
-  VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
-  return Read(env, (*self)->value);
-}
-
-template <JsResult<napi_value> (*Read)(napi_env, const vorelane::RRuleSet&)>
-constexpr Member getter(const char* name) {
-  return Member{name, MemberKind::getter, &callback<&get<Read>>};
+constexpr Member field(const char* name) {
+  return getter<Set, kRRuleSetClass, Read>(name);
 }
 
 // In the order of registration: alphabetical by name.
 const Member kSetMembers[] = {
     Member{"all", MemberKind::instance_method, &callback<&all>},
     Member{"between", MemberKind::instance_method, &callback<&between>},
-    getter<&read_dtstart>("dtstart"),
-    getter<&read_exdates>("exdates"),
-    getter<&read_exrules>("exrules"),
+    field<&read_dtstart>("dtstart"),
+    field<&read_exdates>("exdates"),
+    field<&read_exrules>("exrules"),
     Member{"iterator", MemberKind::instance_method, &callback<&iterator>},
     Member{"parse", MemberKind::static_method, &callback<&parse>},
-    getter<&read_rdates>("rdates"),
-    getter<&read_rrules>("rrules"),
+    field<&read_rdates>("rdates"),
+    field<&read_rrules>("rrules"),
     Member{"setFromString", MemberKind::instance_method, &callback<&set_from_string>},
-    Member{"toString", MemberKind::instance_method, &callback<&to_text>},
-    getter<&read_tzid>("tzid"),
+    reading_method<Set, kRRuleSetClass, &to_text>("toString"),
+    field<&read_tzid>("tzid"),
 };
 
 // ---- RRuleSetIterator ----
@@ -221,10 +218,16 @@ napi_value construct_iterator(napi_env env, napi_callback_info /*info*/) {
 }
 
 JsResult<napi_value> next(napi_env env, napi_callback_info info) {
-  VORELANE_TRY(call, read_call(env, info, 1));
+  VORELANE_TRY(call, read_call<1>(env, info));
   VORELANE_TRY(buffer, to_tuple_buffer(env, call->argv[0]));
   VORELANE_TRY(self, unwrap_receiver<RRuleSetIterator>(env, call->self, kRRuleSetIteratorClass));
-  Result<std::optional<DateTime>> value = next_value((*self)->state);
+  RRuleSetIterator& iterator = **self;
+  Result<std::optional<DateTime>> value = next_value(iterator.state);
+  if (!iterator.resynced) {
+    // The first call spends the skip, which may have grown what the streams hold.
+    iterator.resynced = true;
+    update_external_bytes(env, &iterator, iterator_bytes(iterator));
+  }
   if (!value) return core_failure(std::move(value).error());
   if (!*value) return from_bool(env, false);
   write_tuple(**value, buffer->data);  // buffer[0..6] only

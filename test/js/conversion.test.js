@@ -97,6 +97,23 @@ test('arrays: a non-array fails with ArrayExpected; the first bad element wins',
   // A hole reads as undefined and fails like one.
   assertThrows(() => ruleWith(6, [1, , 2]), 'NumberExpected', // eslint-disable-line no-sparse-arrays
     'Expected Number (u8), got Undefined');
+  // The length of an array says nothing about its memory: the largest sparse array fails at
+  // its first hole, as a short one does, and nothing is reserved for the rest.
+  const sparse = () => {
+    const array = [];
+    array.length = 2 ** 32 - 1;
+    return array;
+  };
+  const start = i32(2024, 1, 1, 9, 0, 0, 0);
+  const sparseRows = [
+    [() => ruleWith(5, sparse()), 'InvalidArg', 'Value is none of these types `NWeekday`, `Weekday`, '],
+    [() => ruleWith(13, sparse()), 'NumberExpected', 'Expected Number (i16), got Undefined'],
+    [() => new RRuleSet(start, null, null, sparse()), 'InvalidArg',
+      'Failed to recover `RRule` type from napi value'],
+    [() => new RRuleSet(start, null, null, null, null, sparse()), 'InvalidArg',
+      'Failed to recover `ExDate` type from napi value'],
+  ];
+  for (const [fn, code, message] of sparseRows) assertThrows(fn, code, message);
 });
 
 test('strings: the message describes what was received', () => {
@@ -121,13 +138,78 @@ test('strings: the message describes what was received', () => {
 });
 
 test('a JavaScript exception raised while converting wins over our error', () => {
-  const circular = {};
-  circular.self = circular;
-  assert.throws(() => RRule.parse(circular), TypeError);
   const hostile = { toJSON() { throw new RangeError('from toJSON'); } };
   assert.throws(() => RRule.parse(hostile), { name: 'RangeError', message: 'from toJSON' });
   const getter = { get weekday() { throw new SyntaxError('from weekday'); } };
   assert.throws(() => ruleWith(5, [getter]), { name: 'SyntaxError', message: 'from weekday' });
+  // Script code that JSON.stringify runs while a value is described: still thrown as it is,
+  // even when it throws the very errors JSON.stringify itself would.
+  const throwing = [
+    { get a() { throw new TypeError('from a getter'); } },
+    [{ toJSON() { throw new TypeError('Do not know how to serialize a BigInt'); } }],
+    new Proxy({}, { ownKeys() { throw new RangeError('from a trap'); } }),
+  ];
+  for (const value of throwing) {
+    assert.throws(() => RRule.parse(value), (error) => !('code' in error) &&
+      (error instanceof TypeError || error instanceof RangeError));
+  }
+  const named = () => {};
+  Object.defineProperty(named, 'name', { get() { throw new EvalError('from name'); } });
+  assert.throws(() => RRule.parse(named), { name: 'EvalError', message: 'from name' });
+});
+
+test('a value JSON cannot describe by itself is described as "Object"', () => {
+  const circular = {};
+  circular.self = circular;
+  const indirect = { list: [{}] };
+  indirect.list[0].back = indirect.list;
+  let deep = {};
+  for (let i = 0; i < 100000; i++) deep = { deep };
+  const { proxy, revoke } = Proxy.revocable({}, {});
+  revoke();
+  const revokedFunction = Proxy.revocable(() => {}, {});
+  revokedFunction.revoke();
+  const rows = [
+    // [value, what is wrong]
+    [{ a: 1n }, 'a BigInt'],
+    [[1, [2, [3n]]], 'a nested BigInt'],
+    [{ get a() { return 2n; } }, 'a BigInt from a getter'],
+    [{ toJSON() { return { b: 3n }; } }, 'a BigInt from toJSON'],
+    [{ a: Object(4n) }, 'a BigInt object'],
+    [circular, 'a cycle'],
+    [indirect, 'a cycle through an array'],
+    [{ toJSON() { return circular; } }, 'a cycle from toJSON'],
+    [globalThis, 'the global object'],
+    [proxy, 'a revoked proxy'],
+    [new Proxy(proxy, {}), 'a proxy of a revoked proxy'],
+    [deep, 'a nesting deeper than the stack'],
+    [{ text: 'x'.repeat(1 << 20) }, 'a text too long to be a message'],
+  ];
+  for (const [value, what] of rows) {
+    assertThrows(() => RRule.parse(value), 'StringExpected', 'Expected String, got Object');
+    assert.ok(what);
+  }
+  assertThrows(() => RRule.parse(revokedFunction.proxy), 'StringExpected',
+    'Expected String, got function anonymous(..) ');
+  // What JSON can describe still is, shared (not circular) objects and toJSON included.
+  const shared = { n: 1 };
+  const described = [
+    [{ a: shared, b: shared }, 'Object {"a":{"n":1},"b":{"n":1}}'],
+    [{ toJSON() { return [1, 'two']; } }, 'Object [1,"two"]'],
+    [{ toJSON() { return undefined; } }, 'Object undefined'],
+    [{ f() {}, s: Symbol('s'), u: undefined, n: null }, 'Object {"n":null}'],
+    [[() => {}, undefined, NaN], 'Object [null,null,null]'],
+    [new Proxy({ p: 1 }, {}), 'Object {"p":1}'],
+    [{ a: Object(5), b: Object('s'), c: Object(false) }, 'Object {"a":5,"b":"s","c":false}'],
+    [new Date(0), 'Object "1970-01-01T00:00:00.000Z"'],
+  ];
+  for (const [value, text] of described) {
+    assertThrows(() => RRule.parse(value), 'StringExpected', `Expected String, got ${text}`);
+  }
+  let nested = { end: true };
+  for (let i = 0; i < 100; i++) nested = { n: nested };
+  assertThrows(() => RRule.parse(nested), 'StringExpected',
+    `Expected String, got Object ${JSON.stringify(nested)}`);
 });
 
 test('Int32Array parameters: checks in order, each refused before any element is used', () => {
@@ -251,7 +333,8 @@ test('values only another addon can make: an External, a foreign wrapped object'
       'Failed to recover `RRule` type from napi value'],
     [() => RRule.prototype.toString.call(external), 'InvalidArg',
       'Failed to unwrap exclusive reference of `RRule` type from napi value'],
-    // Another addon's native value is found by the unwrap, and refused by its missing type tag.
+    // Another addon's native value is found by the unwrap, and refused because it is not in
+    // the table of our own values (its pointer is never read).
     [() => new RRuleSet(start, null, null, [wrapped]), 'InvalidArg',
       'Value is not an instance of class `RRule`'],
     [() => new RRuleSet(start, null, null, null, null, null, [wrapped]), 'InvalidArg',
@@ -260,6 +343,17 @@ test('values only another addon can make: an External, a foreign wrapped object'
       'Value is not an instance of class `RRuleSet`'],
     [() => Object.getOwnPropertyDescriptor(ExDate.prototype, 'tzid').get.call(wrapped),
       'InvalidArg', 'Value is not an instance of class `ExDate`'],
+    [() => Object.getOwnPropertyDescriptor(RRule.prototype, 'frequency').get.call(wrapped),
+      'InvalidArg', 'Value is not an instance of class `RRule`'],
+    [() => addon.RRuleSetIterator.prototype.next.call(wrapped, new Int32Array(7)), 'InvalidArg',
+      'Value is not an instance of class `RRuleSetIterator`'],
+    // Each of our classes refuses the others' values, the iterator included.
+    [() => addon.RRuleSetIterator.prototype.next.call(RRuleSet.parse('DTSTART:20240101T000000Z'),
+      new Int32Array(7)), 'InvalidArg', 'Value is not an instance of class `RRuleSetIterator`'],
+    [() => RRuleSet.prototype.all.call(RRuleSet.parse('DTSTART:20240101T000000Z').iterator()),
+      'InvalidArg', 'Value is not an instance of class `RRuleSet`'],
+    [() => new RRuleSet(start, null, null, [RRuleSet.parse('DTSTART:20240101T000000Z').iterator()]),
+      'InvalidArg', 'Value is not an instance of class `RRule`'],
   ];
   for (const [fn, code, message] of rows) assertThrows(fn, code, message);
 });

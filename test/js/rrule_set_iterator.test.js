@@ -114,6 +114,27 @@ test('an iterator keeps its set alive after every other reference is gone', { sk
   assert.strictEqual(drain(iterator).length, 5);
 });
 
+test('the link from an iterator to its set cannot be changed or removed by a script', () => {
+  'use strict';
+  const set = RRuleSet.parse(FIVE);
+  const iterator = set.iterator();
+  // A script can find the link (Node-API has no private symbols) but only reads the set
+  // through it: it is neither enumerable, writable nor configurable.
+  assert.deepStrictEqual(Object.keys(iterator), []);
+  assert.deepStrictEqual(Object.getOwnPropertyNames(iterator), []);
+  const [key, ...others] = Object.getOwnPropertySymbols(iterator);
+  assert.deepStrictEqual(others, []);
+  assert.deepStrictEqual(Object.getOwnPropertyDescriptor(iterator, key),
+    { value: set, writable: false, enumerable: false, configurable: false });
+  assert.throws(() => { iterator[key] = null; }, TypeError);
+  assert.throws(() => { delete iterator[key]; }, TypeError);
+  assert.throws(() => Object.defineProperty(iterator, key, { value: null }), TypeError);
+  assert.strictEqual(iterator[key], set);
+  // Every iterator of the set has its own link under the same key; it is not the set's.
+  assert.strictEqual(set.iterator()[key], set);
+  assert.deepStrictEqual(Object.getOwnPropertySymbols(set), []);
+});
+
 test('iterator() refuses a negative skip', () => {
   const set = RRuleSet.parse(FIVE);
   assertThrows(() => set.iterator(-1), 'InvalidArg', 'Expected a skip of 0 or more, got -1');

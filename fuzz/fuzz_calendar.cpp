@@ -6,7 +6,6 @@
 
 #include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule_set.h"
-#include "lib/serialization/properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

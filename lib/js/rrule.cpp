@@ -1,4 +1,3 @@
-#include "lib/rrule/rrule_text.h"
 #include "lib/js/rrule.h"
 
 #include <iterator>
@@ -6,6 +5,7 @@
 #include <string>
 
 #include "lib/js/model_bytes.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/property.h"
 
 namespace vorelane::js::rrule {
@@ -83,7 +83,7 @@ JsResult<napi_value> parse(napi_env env, napi_callback_info info) {
 }
 
 JsResult<napi_value> to_text(napi_env env, const RRule& r) {
-  return from_string(env, format_property(rrule_to_property(r)));
+  return from_string(env, format_rrule(r));
 }
 
 JsResult<napi_value> write_u8(napi_env env, uint8_t value) {

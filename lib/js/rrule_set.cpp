@@ -13,7 +13,6 @@
 #include "lib/js/rdate.h"
 #include "lib/js/rrule.h"
 #include "lib/rrule/calendar.h"
-#include "lib/serialization/properties.h"
 
 namespace vorelane::js::rrule_set {
 
@@ -101,7 +100,7 @@ JsResult<napi_value> parse(napi_env env, napi_callback_info info) {
   VORELANE_TRY(text, to_string(env, call->argv[0]));
   Result<Calendar> calendar = parse_calendar(*text);
   if (!calendar) return core_failure(calendar.error());
-  Result<vorelane::RRuleSet> set = rrule_set_from_calendar(*calendar);
+  Result<vorelane::RRuleSet> set = rrule_set_from_calendar(std::move(*calendar));
   if (!set) return core_failure(set.error());
   const std::size_t bytes = set_bytes(*set);
   return new_instance(env, kRRuleSetClass, std::make_unique<Set>(Set{std::move(*set)}), bytes);
@@ -114,9 +113,8 @@ JsResult<napi_value> set_from_string(napi_env env, napi_callback_info info) {
   // A document the reader or the merge refuses leaves the set as it was, silently.
   Result<Calendar> calendar = parse_calendar(*text);
   if (!calendar) return call->self;
-  Result<vorelane::RRuleSet> merged = merge_calendar((*self)->value, *calendar);
-  if (merged) {
-    (*self)->value = std::move(*merged);
+  // In place: the set changes only when the merge succeeds, and is not copied to find out.
+  if (merge_calendar_into((*self)->value, std::move(*calendar))) {
     update_external_bytes(env, *self, set_bytes((*self)->value));
   }
   return call->self;

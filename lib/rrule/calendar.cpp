@@ -1,9 +1,9 @@
-#include "lib/rrule/rrule_text.h"
 #include "lib/rrule/calendar.h"
 
 #include <string>
 #include <utility>
 
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/properties.h"
 
 namespace vorelane {

@@ -18,7 +18,6 @@
 
 #include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule_set.h"
-#include "lib/serialization/properties.h"
 
 namespace vorelane {
 namespace {

@@ -7,7 +7,6 @@
 
 #include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule_set.h"
-#include "lib/serialization/properties.h"
 #include "test/native/support/values.h"
 
 namespace vorelane {

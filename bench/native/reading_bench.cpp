@@ -15,8 +15,8 @@
 
 #include "lib/rrule/calendar.h"
 #include "lib/rrule/rrule.h"
-#include "lib/rrule/rrule_text.h"
 #include "lib/rrule/rrule_set.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/properties.h"
 #include "lib/serialization/property.h"
 

@@ -18,4 +18,3 @@ Result<std::vector<Property>> parse_properties(std::string_view text);
 std::string format_properties(const std::vector<Property>& properties);
 
 }  // namespace vorelane
-

@@ -69,6 +69,7 @@ const jsEnv = { VORELANE_REQUIRE_ALL_TESTS: '1' };
 if (options.sanitize) {
   Object.assign(jsEnv, {
     VORELANE_ADDON_PATH: addon,
+    VORELANE_SANITIZED: '1',
     LD_PRELOAD: sanitizerPreload(),
     // Leak detection is off in node: V8 and Node.js keep memory to the end of the process on
     // purpose, and a sanitizer report of those would hide ours. The native tests run with it.

@@ -1,9 +1,9 @@
 // Expansion throughput: occurrences of typical rules turned into 7-int tuples (year, month,
 // day, hour, minute, second, offset) in a buffer allocated for the call, as the queries hand
-// them out. Each benchmark also times the lower bound of tuple_bound.h, the same tuples copied
-// from a table filled in advance into a fresh buffer, and reports engine time / bound time as
-// the counter "ratio". "ratio_civil" is engine time over a looser loop that still turns each
-// instant into a civil date (what the engine's own tuple writing costs, without iterating).
+// them out. Each benchmark also times the lower bound of tuple_bound.h, the same tuples
+// written into a fresh buffer from their wall times and offsets known in advance, and reports
+// engine time / bound time as the counter "ratio"; "ratio_copy" is engine time over copying
+// the finished tuples (memory bandwidth alone).
 //
 // BM_Rule* time the rule iterator alone; BM_Query* time all_occurrences on a parsed set, the
 // native half of RRuleSet.prototype.all().
@@ -24,7 +24,7 @@
 
 namespace {
 
-using vorelane::bench::copy_tuples;
+using vorelane::bench::copy_floor_seconds;
 using vorelane::bench::escape;
 using vorelane::bench::kTupleInts;
 using vorelane::bench::tight_bound_seconds;
@@ -33,52 +33,15 @@ using vorelane::expansion::Occurrence;
 using vorelane::expansion::RuleIterator;
 namespace civil = vorelane::civil;
 
-inline void write_tuple(const Occurrence& o, int32_t* out) {
-  const int64_t local = vorelane::to_local(o.instant, o.offset).value;
-  const int64_t day = civil::floor_div(local, civil::kSecondsPerDay);
-  const int64_t tod = local - day * civil::kSecondsPerDay;
-  const civil::Date d = civil::civil_from_days(day);
-  out[0] = static_cast<int32_t>(d.year);
-  out[1] = static_cast<int32_t>(d.month);
-  out[2] = static_cast<int32_t>(d.day);
-  out[3] = static_cast<int32_t>(tod / 3600);
-  out[4] = static_cast<int32_t>(tod / 60 % 60);
-  out[5] = static_cast<int32_t>(tod % 60);
-  out[6] = o.offset;
-}
-
-// Median seconds per pass of the looser bound: tuples recomputed from instants and offsets
-// known in advance, into a fresh buffer.
-double civil_bound_seconds(const std::vector<Occurrence>& occurrences) {
-  using clock = std::chrono::steady_clock;
-  const std::size_t passes = occurrences.size() >= 100000 ? 1 : 100000 / occurrences.size() + 1;
-  std::vector<double> samples;
-  const auto start = clock::now();
-  while (samples.size() < 5 || clock::now() - start < std::chrono::milliseconds(100)) {
-    const auto t0 = clock::now();
-    for (std::size_t p = 0; p < passes; ++p) {
-      auto out = std::make_unique_for_overwrite<int32_t[]>(occurrences.size() * kTupleInts);
-      for (std::size_t i = 0; i < occurrences.size(); ++i) {
-        write_tuple(occurrences[i], &out[i * kTupleInts]);
-      }
-      escape(out.get());
-    }
-    samples.push_back(std::chrono::duration<double>(clock::now() - t0).count() /
-                      static_cast<double>(passes));
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 void report(benchmark::State& state, double engine_seconds, std::size_t n, double bound,
-            double civil_bound) {
+            double copy_floor) {
   const double per_pass = engine_seconds / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
   state.counters["occurrences"] = static_cast<double>(n);
   state.counters["ns_per_occ"] = per_pass * 1e9 / static_cast<double>(n);
   state.counters["bound_ns_per_occ"] = bound * 1e9 / static_cast<double>(n);
   state.counters["ratio"] = per_pass / bound;
-  if (civil_bound > 0) state.counters["ratio_civil"] = per_pass / civil_bound;
+  state.counters["ratio_copy"] = per_pass / copy_floor;
 }
 
 // The rule iterator from `start` (or from `seek_to`), its first state.range(0) occurrences
@@ -97,10 +60,11 @@ void run(benchmark::State& state, const char* rule_text, const char* start, cons
     RuleIterator it(*rule);
     if (seek_to != INT64_MIN) it.seek(vorelane::UtcSeconds{seek_to});
     std::size_t n = 0;
+    civil::CivilCursor cursor;
     while (n < limit) {
       const std::optional<Occurrence> o = it.next();
       if (!o) break;
-      write_tuple(*o, &tuples[n * kTupleInts]);
+      vorelane::write_occurrence(o->instant, o->offset, false, cursor, &tuples[n * kTupleInts]);
       if (keep) keep->push_back(*o);
       ++n;
     }
@@ -114,9 +78,13 @@ void run(benchmark::State& state, const char* rule_text, const char* start, cons
     return;
   }
   std::vector<int32_t> table(n * kTupleInts);
-  for (std::size_t i = 0; i < n; ++i) write_tuple(occurrences[i], &table[i * kTupleInts]);
+  civil::CivilCursor cursor;
+  for (std::size_t i = 0; i < n; ++i) {
+    vorelane::write_occurrence(occurrences[i].instant, occurrences[i].offset, false, cursor,
+                               &table[i * kTupleInts]);
+  }
   const double bound = tight_bound_seconds(table);
-  const double civil_bound = civil_bound_seconds(occurrences);
+  const double copy_floor = copy_floor_seconds(table);
 
   double engine = 0;
   for (auto _ : state) {
@@ -125,7 +93,7 @@ void run(benchmark::State& state, const char* rule_text, const char* start, cons
     benchmark::ClobberMemory();
     engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  report(state, engine, n, bound, civil_bound);
+  report(state, engine, n, bound, copy_floor);
 }
 
 // all_occurrences on the set read from `document`, limit state.range(0), into a fresh vector.
@@ -152,6 +120,7 @@ void run_query(benchmark::State& state, const char* document) {
     return;
   }
   const double bound = tight_bound_seconds(table);
+  const double copy_floor = copy_floor_seconds(table);
   double engine = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -160,7 +129,7 @@ void run_query(benchmark::State& state, const char* document) {
     escape(out.data());
     engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  report(state, engine, n, bound, 0);
+  report(state, engine, n, bound, copy_floor);
 }
 
 void BM_RuleDailyBerlin(benchmark::State& s) {

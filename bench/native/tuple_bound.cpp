@@ -1,7 +1,7 @@
 // tuple_bound: the lower bound of the JavaScript benchmark, timed natively. For each count N
 // on the command line it fills a table with the first N occurrences of a rule set (DAILY at
 // 09:00 in Europe/Berlin unless --doc names another; a shorter set is repeated to N) and
-// prints, as one JSON line, the median time of copy_tuples over that table:
+// prints, as one JSON line, the median time of the bound (tuple_bound.h) over that table:
 //
 //   tuple_bound 100000
 //   {"tuples":100000,"seconds_per_pass":0.00011,"ns_per_tuple":1.1}

@@ -12,6 +12,10 @@ const { addon, addonPath, i32 } = require('./helpers.js');
 const { RRule, RRuleSet, RDate, ExDate, Frequency } = addon;
 
 const needsGc = typeof global.gc !== 'function' && 'needs --expose-gc';
+// AddressSanitizer keeps freed memory in quarantine and maps shadow memory, so bounds on the
+// process's RSS say nothing under it; those tests run in the plain build.
+const underSanitizer =
+  process.env.VORELANE_SANITIZED === '1' && 'RSS bounds do not hold under AddressSanitizer';
 if (needsGc) {
   process.stderr.write('WARNING: test/js/gc.test.js runs without --expose-gc: the garbage ' +
     'collection tests are SKIPPED. Run them with `npm test` or `node --expose-gc --test`.\n');
@@ -158,7 +162,7 @@ function inChild(body, limit) {
   return JSON.parse(child.stdout);
 }
 
-test('sets holding large lists are collected under pressure, without gc()', () => {
+test('sets holding large lists are collected under pressure, without gc()', { skip: underSanitizer }, () => {
   // Each set copies 100,000 RDATE values (some MB of native memory) behind a JavaScript object
   // of a few dozen bytes: only the reported size makes the collector run. Unreported, 300 of
   // them grow RSS by about 700 MB.
@@ -198,7 +202,7 @@ const ITERATOR_LOOP = `async ({ RRuleSet }, mib, pause, yields) => {
     return { growth: peak - before };
   }`;
 
-test('iterators made in a loop that yields leave memory flat', () => {
+test('iterators made in a loop that yields leave memory flat', { skip: underSanitizer }, () => {
   const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'true'), 64);
   assert.ok(growth < 64, `RSS grew by ${growth.toFixed(0)} MiB`);
 });
@@ -206,12 +210,12 @@ test('iterators made in a loop that yields leave memory flat', () => {
 // Node.js runs finalisers only on a later turn of the event loop, so a loop that never yields
 // keeps every iteration state it made: 300,000 of them were 2 GB while the engine held 6.5 KiB
 // per stream, and fit now that a stream holds about a kilobyte.
-test('iterators made in a synchronous loop stay within a few hundred MB', () => {
+test('iterators made in a synchronous loop stay within a few hundred MB', { skip: underSanitizer }, () => {
   const { growth } = inChild(ITERATOR_LOOP.replace('YIELDS', 'false'), 640);
   assert.ok(growth < 640, `RSS grew by ${growth.toFixed(0)} MiB`);
 });
 
-test('the results of all() in a synchronous loop are freed by the collector', () => {
+test('the results of all() in a synchronous loop are freed by the collector', { skip: underSanitizer }, () => {
   // Each result is an ArrayBuffer that V8 allocates and frees as it collects. (A buffer handed
   // over with napi_create_external_arraybuffer would wait for a turn of the event loop: 5,000
   // calls of all(2000) would keep 280 MB.)

@@ -197,9 +197,10 @@ Result<std::optional<DateTime>> next_value(IterationState& state) {
     if (!failure.empty()) return unexpected(failure);
     return std::optional<DateTime>();
   }
-  for (; state.pending_skip > 0; --state.pending_skip) {
-    if (!next_occurrence(state.stream)) {
-      state.pending_skip = 0;
+  if (state.pending_skip > 0) {
+    const uint32_t skip = state.pending_skip;
+    state.pending_skip = 0;
+    if (!state.stream.occurrences.skip(skip)) {
       state.ended = true;
       if (!failure.empty()) return unexpected(failure);
       return std::optional<DateTime>();

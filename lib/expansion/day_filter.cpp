@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 #include "lib/common/civil.h"
 
@@ -156,11 +157,84 @@ void DayFilter::load_year(int64_t year, int64_t first_day) {
     YearBits& mask = shapes_[shape];
     build_year(year, length, jan1_weekday, mask);
     shapes_built_ |= 1u << shape;
+    uint32_t days = 0;
+    for (const uint64_t word : mask) days += static_cast<uint32_t>(std::popcount(word));
+    shape_days_[shape] = static_cast<uint16_t>(days);
     if (std::all_of(mask.begin(), mask.end(), [](uint64_t w) { return w == 0; }))
       shapes_empty_ |= 1u << shape;
   }
   mask_ = &shapes_[shape];
   year_empty_ = (shapes_empty_ >> shape) & 1u;
+  shape_ = shape;
+}
+
+uint64_t DayFilter::count(int64_t first, int64_t last) {
+  if (last < first) return 0;
+  if (!any_) return static_cast<uint64_t>(last - first + 1);
+  uint64_t n = 0;
+  while (first <= last) {
+    load_day(first);
+    const int64_t year_last = first_day_ + length_ - 1;
+    if (first == first_day_ && last >= year_last) {
+      // From 1 January on: whole cycles multiplied, whole years by their shape.
+      if (last - first >= 3 * civil::kDaysPer400Years) {
+        const int64_t cycles = (last - first) / civil::kDaysPer400Years - 1;
+        n += static_cast<uint64_t>(cycles) * cycle_days();
+        first += cycles * civil::kDaysPer400Years;  // 1 January again, 400 years on
+        continue;
+      }
+      n += shape_days_[shape_];
+    } else {
+      const uint32_t lo = static_cast<uint32_t>(first - first_day_);
+      const uint32_t hi = static_cast<uint32_t>(std::min(last, year_last) - first_day_);
+      for (uint32_t i = lo; i <= hi;) {  // bits [lo, hi]
+        const uint32_t word = i >> 6;
+        const uint32_t top = std::min(hi, (word << 6) + 63);
+        uint64_t bits = (*mask_)[word] >> (i & 63);
+        const uint32_t width = top - i + 1;
+        if (width < 64) bits &= (uint64_t{1} << width) - 1;
+        n += static_cast<uint64_t>(std::popcount(bits));
+        i = top + 1;
+      }
+    }
+    first = year_last + 1;
+  }
+  return n;
+}
+
+// Passing days of 400 years: the same for every run of 400 (the calendar repeats).
+uint64_t DayFilter::cycle_days() {
+  if (cycle_days_ != UINT64_MAX) return cycle_days_;
+  uint64_t n = 0;
+  int64_t first = civil::days_from_civil(2000, 1, 1);
+  for (int64_t year = 2000; year < 2400; ++year) {
+    load_year(year, first);
+    n += shape_days_[shape_];
+    first += length_;
+  }
+  cycle_days_ = n;
+  return n;
+}
+
+uint64_t DayFilter::count_stride(int64_t first, int64_t last, int64_t step) {
+  if (last < first) return 0;
+  if (step == 1) return count(first, last);
+  const int64_t steps = (last - first) / step + 1;  // days on the stride
+  if (!any_) return static_cast<uint64_t>(steps);
+  // The stride meets the calendar the same way every lcm(step, 400 years) days.
+  const int64_t block = std::lcm(step, civil::kDaysPer400Years) / step;  // steps per block
+  const auto walk = [this, step](int64_t day, int64_t count) {
+    uint64_t n = 0;
+    for (int64_t i = 0; i < count; ++i, day += step) n += passes(day) ? 1u : 0u;
+    return n;
+  };
+  if (steps >= 3 * block) {
+    const int64_t blocks = steps / block - 1;
+    const uint64_t one = walk(first, block);
+    return one * static_cast<uint64_t>(blocks) +
+           walk(first + blocks * block * step, steps - blocks * block);
+  }
+  return walk(first, steps);
 }
 
 void DayFilter::build_year(int64_t year, uint32_t len, uint32_t jan1_weekday,

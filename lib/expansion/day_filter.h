@@ -44,6 +44,12 @@ class DayFilter {
   // Writes the passing days of [first, last] (at most a year and a week apart), ascending,
   // to `out`, which has room for them; gives their number.
   uint32_t collect(int64_t first, int64_t last, int64_t* out);
+  // Passing days in [first, last] (none when last < first); whole 400-year cycles are counted
+  // once and multiplied.
+  uint64_t count(int64_t first, int64_t last);
+  // Passing days among first, first + step, first + 2 step, ... up to last.
+  uint64_t count_stride(int64_t first, int64_t last, int64_t step);
+
   // The year holding the day next_passing() last gave, when any() (without a list no year is
   // ever loaded, and no period is empty).
   int64_t year() const { return year_; }
@@ -57,6 +63,7 @@ class DayFilter {
   void load_year(int64_t year, int64_t first_day);  // first_day: that of 1 January
   void load_day(int64_t day);                       // the year holding `day`
   uint32_t shape_of(int64_t year, int64_t first_day, uint32_t length) const;
+  uint64_t cycle_days();
   void build_year(int64_t year, uint32_t length, uint32_t jan1_weekday, YearBits& mask) const;
 
   bool any_ = false;
@@ -80,11 +87,14 @@ class DayFilter {
   uint32_t length_ = 0;             // 365 or 366; 0 until a year is loaded
   bool year_empty_ = true;          // no day of it passes
   const YearBits* mask_ = nullptr;  // into shapes_
+  uint32_t shape_ = 0;              // of the loaded year
   // Masks by year shape, 28 once the first is built (never resized again: mask_ points into
   // it); bit i of shapes_built_: shapes_[i] is built, of shapes_empty_: it has no day.
   std::vector<YearBits> shapes_;
   uint32_t shapes_built_ = 0;
   uint32_t shapes_empty_ = 0;
+  std::array<uint16_t, 28> shape_days_{};  // passing days of each built shape
+  uint64_t cycle_days_ = UINT64_MAX;       // passing days of 400 years, once counted
 };
 
 }  // namespace vorelane::expansion

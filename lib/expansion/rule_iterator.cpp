@@ -38,6 +38,7 @@ RuleIterator::RuleIterator(const EngineRule& rule)
       until_(rule.until.value_or(UtcSeconds{INT64_MAX})),
       start_instant_(rule.start.instant),
       remaining_(rule.count),
+      count_(rule.count),
       periods_(rule),
       days_(rule),
       resolver_(rule.start.zone),
@@ -57,30 +58,59 @@ RuleIterator::RuleIterator(const EngineRule& rule)
   }
   // Coarse periods expand all three lists; a fine period fixes its own unit and the units
   // above it (filtered by the masks instead).
-  period_hours_ = times_.hours.data();
-  period_hour_count_ = times_.hour_count;
-  period_minutes_ = times_.minutes.data();
-  period_minute_count_ = times_.minute_count;
-  period_seconds_ = times_.seconds.data();
-  period_second_count_ = times_.second_count;
-  if (frequency_ >= Frequency::Hourly) period_hours_ = &fine_time_[0], period_hour_count_ = 1;
-  if (frequency_ >= Frequency::Minutely) period_minutes_ = &fine_time_[1], period_minute_count_ = 1;
-  if (frequency_ >= Frequency::Secondly) period_seconds_ = &fine_time_[2], period_second_count_ = 1;
+  period_hour_count_ = frequency_ >= Frequency::Hourly ? 1 : times_.hour_count;
+  period_minute_count_ = frequency_ >= Frequency::Minutely ? 1 : times_.minute_count;
+  period_second_count_ = frequency_ >= Frequency::Secondly ? 1 : times_.second_count;
 
-  if (rule.interval == 0 || (remaining_ && *remaining_ == 0)) ended_ = true;
-  if (!ended_ && periods_.fine() && !reachable_time_exists()) ended_ = true;
+  dead_ = rule.interval == 0 || (periods_.fine() && !reachable_time_exists());
   one_per_day_ = frequency_ == Frequency::Daily && !days_.any() && set_positions_.empty() &&
                  period_hour_count_ * period_minute_count_ * period_second_count_ == 1;
   // DAILY and finer periods all have the same number of candidates: a BYSETPOS that picks
   // none of them picks none ever.
-  if (!ended_ && frequency_ >= Frequency::Daily && !set_positions_.empty()) {
+  if (!dead_ && frequency_ >= Frequency::Daily && !set_positions_.empty()) {
     day_count_ = 1;
     candidate_count_ = uint64_t{period_hour_count_} * period_minute_count_ * period_second_count_;
-    ended_ = !select_positions();
+    dead_ = !select_positions();
     day_count_ = 0;
     candidate_count_ = 0;
     selected_.clear();
   }
+  ended_ = dead_ || (remaining_ && *remaining_ == 0);
+}
+
+RuleIterator RuleIterator::scanner() const {
+  RuleIterator s = *this;
+  s.remaining_.reset();
+  s.count_.reset();
+  s.until_ = UtcSeconds{INT64_MAX};
+  s.cover_from_ = LocalSeconds{INT64_MAX};
+  s.cover_through_ = UtcSeconds{INT64_MIN};
+  s.next_period_ = 0;
+  s.day_count_ = 0;
+  s.candidate_count_ = s.next_candidate_ = 0;
+  s.selected_.clear();
+  s.buffer_.clear();
+  s.buffer_pos_ = s.ready_ = 0;
+  s.run_limit_ = kFirstRun;
+  s.periods_done_ = false;
+  s.ended_ = dead_;
+  s.failed_ = false;
+  s.have_last_ = false;
+  s.min_instant_ = start_instant_;
+  s.counted_before_ = UtcSeconds{INT64_MIN};
+  return s;
+}
+
+std::optional<uint64_t> RuleIterator::scan_count(UtcSeconds from, UtcSeconds to) const {
+  RuleIterator s = scanner();
+  s.seek(from);
+  uint64_t n = 0;
+  while (const std::optional<Occurrence> o = s.next()) {
+    if (o->instant >= to) return n;
+    ++n;
+  }
+  if (s.failed()) return std::nullopt;
+  return n;
 }
 
 // Fine periods start at origin + k * step. Their times of day are those congruent to the
@@ -278,8 +308,8 @@ int64_t RuleIterator::wall_of_candidate(uint64_t index64) const {
     index /= period_hour_count_;
   }
   const uint32_t d = index;
-  return period_days_[d] * kSecondsPerDay + int64_t{period_hours_[h]} * 3600 +
-         int64_t{period_minutes_[m]} * 60 + period_seconds_[s];
+  return period_days_[d] * kSecondsPerDay + int64_t{period_hours()[h]} * 3600 +
+         int64_t{period_minutes()[m]} * 60 + period_seconds()[s];
 }
 
 // Appends the next run of at most kChunk candidates of the period to the waiting ones.
@@ -293,11 +323,14 @@ void RuleIterator::fill_chunk() {
   } else if (candidate_count_ == 1) {
     // Fine frequencies and single-time DAILY periods: no mixed radix to unpick.
     buffer_.push_back(resolver_.resolve(
-        LocalSeconds{period_days_[0] * kSecondsPerDay + int64_t{period_hours_[0]} * 3600 +
-                     int64_t{period_minutes_[0]} * 60 + period_seconds_[0]}));
+        LocalSeconds{period_days_[0] * kSecondsPerDay + int64_t{period_hours()[0]} * 3600 +
+                     int64_t{period_minutes()[0]} * 60 + period_seconds()[0]}));
     next_candidate_ = 1;
   } else {
     // Counters in candidate order (day, hour, minute, second), unpicked once per chunk.
+    const uint8_t* hours = period_hours();
+    const uint8_t* minutes = period_minutes();
+    const uint8_t* seconds = period_seconds();
     uint64_t rest = next_candidate_;
     uint32_t s = static_cast<uint32_t>(rest % period_second_count_);
     rest /= period_second_count_;
@@ -306,9 +339,9 @@ void RuleIterator::fill_chunk() {
     uint32_t h = static_cast<uint32_t>(rest % period_hour_count_);
     uint32_t d = static_cast<uint32_t>(rest / period_hour_count_);
     for (; next_candidate_ < candidate_count_ && buffer_.size() < limit; ++next_candidate_) {
-      buffer_.push_back(resolver_.resolve(
-          LocalSeconds{period_days_[d] * kSecondsPerDay + int64_t{period_hours_[h]} * 3600 +
-                       int64_t{period_minutes_[m]} * 60 + period_seconds_[s]}));
+      buffer_.push_back(resolver_.resolve(LocalSeconds{period_days_[d] * kSecondsPerDay +
+                                                       int64_t{hours[h]} * 3600 +
+                                                       int64_t{minutes[m]} * 60 + seconds[s]}));
       if (++s < period_second_count_) continue;
       s = 0;
       if (++m < period_minute_count_) continue;
@@ -360,7 +393,7 @@ UtcSeconds RuleIterator::pending_bound() {
 void RuleIterator::run_days() {
   const size_t held = buffer_.size();
   const int64_t tod =
-      int64_t{period_hours_[0]} * 3600 + int64_t{period_minutes_[0]} * 60 + period_seconds_[0];
+      int64_t{period_hours()[0]} * 3600 + int64_t{period_minutes()[0]} * 60 + period_seconds()[0];
   while (buffer_.size() < run_limit_) {
     const int64_t d = periods_.index(next_period_);
     if (d > civil::kMaxDay || d * kSecondsPerDay >= cover_from_.value) break;  // general path
@@ -408,7 +441,7 @@ std::optional<Occurrence> RuleIterator::next() {
         ended_ = true;
         return std::nullopt;
       }
-      if (o.instant < start_instant_) continue;
+      if (o.instant < start_instant_ || o.instant < counted_before_) continue;
       if (remaining_) {
         if (*remaining_ == 0) {
           ended_ = true;
@@ -437,7 +470,19 @@ std::size_t RuleIterator::memory_bytes() const {
 void RuleIterator::seek(UtcSeconds instant) {
   if (ended_ || instant <= min_instant_) return;
   min_instant_ = instant;
-  if (remaining_) return;                           // the count needs every earlier occurrence
+  if (remaining_) {
+    // The count must know every earlier occurrence: they are counted, not generated. A
+    // shape the counter does not know is scanned instead (next() passes over them).
+    const UtcSeconds to = std::min(instant, until_ == UtcSeconds{INT64_MAX} ? until_ : until_ + 1);
+    const std::optional<uint64_t> before = count_before(to);
+    if (!before) return;
+    if (*before >= *count_) {
+      ended_ = true;
+      return;
+    }
+    remaining_ = static_cast<uint32_t>(*count_ - *before);
+    counted_before_ = instant;  // what precedes is in the count already: pass it over as is
+  }
   if (instant.value > kMaxWall + kSecondsPerDay) {  // past every supported wall time
     ended_ = true;
     return;

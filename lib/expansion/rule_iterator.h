@@ -62,9 +62,21 @@ class RuleIterator {
 
   std::optional<Occurrence> next();
 
-  // Nothing before `instant` is delivered from now on. Without COUNT the expansion jumps
-  // ahead (when `instant` lies beyond the current period); with COUNT it scans.
+  // Nothing before `instant` is delivered from now on. The expansion jumps ahead (when
+  // `instant` lies beyond the current period); with COUNT, the occurrences passed over are
+  // counted first (count_before), so the count stays exact.
   void seek(UtcSeconds instant);
+
+  // How many occurrences the rule, without its COUNT and UNTIL, delivers before `t`: counted
+  // period by period where the zone keeps one offset, and by expanding only around the
+  // changes of offset (rule_count.cpp). Nothing for the rare shapes it cannot count (a fine
+  // interval that neither divides a day nor is a whole number of days, a search that gave
+  // up); callers then scan instead.
+  std::optional<uint64_t> count_before(UtcSeconds t) const;
+
+  // Passes over the next `n` occurrences, by counting where it can; false when fewer are left
+  // (the rule has then ended) or the search gave up (failed()).
+  bool skip(uint64_t n);
 
   bool has_count() const { return remaining_.has_value(); }
   // The rule stopped without reaching its end: a search exceeded kSearchBudget. next() then
@@ -84,6 +96,7 @@ class RuleIterator {
 
  private:
   enum class Step : uint8_t { found, empty, end, fail };
+  friend class RuleCounter;
 
   // The times of day of the rule: lists to expand, masks to filter fine periods by.
   struct Times {
@@ -106,12 +119,17 @@ class RuleIterator {
   void restore_order(size_t held);
   bool refill();
   UtcSeconds pending_bound();
+  // This rule from its start, without COUNT, UNTIL or cover: what count_before inspects.
+  RuleIterator scanner() const;
+  // Occurrences in [from, to) of scanner(), by expanding them; nothing if it gave up.
+  std::optional<uint64_t> scan_count(UtcSeconds from, UtcSeconds to) const;
 
   // Rule constants.
   Frequency frequency_;
   UtcSeconds until_;                   // INT64_MAX: no UNTIL
   UtcSeconds start_instant_;           // nothing earlier is delivered
   std::optional<uint32_t> remaining_;  // COUNT left to deliver
+  std::optional<uint32_t> count_;      // the rule's COUNT
   Periods periods_;
   DayFilter days_;
   WallResolver resolver_;
@@ -119,10 +137,18 @@ class RuleIterator {
   std::vector<int32_t> set_positions_;
 
   // The times of day a period expands: the rule's list per unit, or the one value a fine
-  // period fixes in its own unit and those above it (the hour for HOURLY, and so on).
-  const uint8_t* period_hours_;
-  const uint8_t* period_minutes_;
-  const uint8_t* period_seconds_;
+  // period fixes in its own unit and those above it (the hour for HOURLY, and so on). Chosen
+  // by frequency on every use rather than held as pointers, which a copy would leave
+  // pointing into the original.
+  const uint8_t* period_hours() const {
+    return frequency_ >= Frequency::Hourly ? &fine_time_[0] : times_.hours.data();
+  }
+  const uint8_t* period_minutes() const {
+    return frequency_ >= Frequency::Minutely ? &fine_time_[1] : times_.minutes.data();
+  }
+  const uint8_t* period_seconds() const {
+    return frequency_ >= Frequency::Secondly ? &fine_time_[2] : times_.seconds.data();
+  }
   uint32_t period_hour_count_, period_minute_count_, period_second_count_;
   std::array<uint8_t, 3> fine_time_{};  // hour, minute, second of the current fine period
 
@@ -145,10 +171,12 @@ class RuleIterator {
   bool periods_done_ = false;  // advance_period found no further period
   bool one_per_day_ = false;   // run_days applies
   bool ended_ = false;
+  bool dead_ = false;  // yields nothing whatever its COUNT: interval 0, an unreachable time
   bool failed_ = false;
   bool have_last_ = false;
   UtcSeconds last_{0};  // the last instant delivered, when have_last_
   UtcSeconds min_instant_;
+  UtcSeconds counted_before_{INT64_MIN};  // occurrences before it are already out of the COUNT
   // cover(): periods starting at cover_from_ or later need not produce candidates landing at
   // or before cover_through_ (INT64_MAX: any). INT64_MAX: nothing is covered.
   LocalSeconds cover_from_{INT64_MAX};

@@ -126,6 +126,19 @@ bool SetIterator::excluded(UtcSeconds instant, uint64_t& work) {
   return !exrule_heap_.empty() && exrule_heap_.front().instant == instant;
 }
 
+bool SetIterator::skip(uint64_t n) {
+  if (ended_) return n == 0;
+  if (single_) {
+    if (rules_[0].skip(n)) return true;
+    if (rules_[0].failed()) fail(search_budget_message());
+    ended_ = true;
+    return false;
+  }
+  for (; n > 0; --n)
+    if (!next()) return false;
+  return true;
+}
+
 std::optional<ZonedDateTime> SetIterator::fail(std::string message) {
   failure_ = std::move(message);
   ended_ = true;

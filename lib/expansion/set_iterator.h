@@ -55,6 +55,11 @@ class SetIterator {
   // streams jump there by period arithmetic where they can (see RuleIterator::seek).
   void seek(UtcSeconds instant);
 
+  // Passes over the next `n` occurrences; false when fewer are left (or failure() is set). A
+  // set of one rule and nothing else counts them (RuleIterator::skip); any other set takes
+  // them one by one, its streams overlapping and excluding each other.
+  bool skip(uint64_t n);
+
   // The set ends once the next candidate of every include stream lies after `instant`.
   void stop_after(UtcSeconds instant) { stop_after_ = instant; }
 

@@ -32,6 +32,7 @@ struct Occurrence {
 class WallResolver {
  public:
   explicit WallResolver(const Zone& zone) : zone_(zone) {}
+  const Zone& zone() const { return zone_; }
 
   // Inline for the common case, a wall time inside the cached stretch.
   Occurrence resolve(LocalSeconds wall) {

@@ -64,6 +64,14 @@ class Zone {
   // footer rule generates. A transition that changes neither offset nor DST flag is omitted.
   void transitions_between(UtcSeconds from, UtcSeconds to, std::vector<Transition>& out) const;
 
+  // The largest and smallest offsets the zone ever takes: max - min bounds how far apart the
+  // offsets of any two instants are (about an hour for most zones, a day for Pacific/Apia).
+  int32_t max_offset() const;
+  int32_t min_offset() const;
+  // From this instant on (the zone's last listed transition) its offsets follow one rule, the
+  // same in every 400 Gregorian years: offset_at(t + 146097 days) == offset_at(t).
+  UtcSeconds periodic_from() const;
+
   bool operator==(const Zone& other) const { return entry_ == other.entry_; }
 
   // The zone's data, for the inspection functions of inspect.h.

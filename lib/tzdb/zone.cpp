@@ -145,6 +145,19 @@ void Zone::transitions_between(UtcSeconds from, UtcSeconds to, std::vector<Trans
   detail::transitions_between(*entry_->data, from.value, to.value, out);
 }
 
+int32_t Zone::max_offset() const {
+  return entry_->data->max_offset;
+}
+
+int32_t Zone::min_offset() const {
+  return entry_->data->min_offset;
+}
+
+UtcSeconds Zone::periodic_from() const {
+  const detail::ZoneData& data = *entry_->data;
+  return UtcSeconds{data.at.empty() ? detail::kMinTime : data.at.back()};
+}
+
 int32_t initial_offset(const Zone& zone) {
   return zone.entry().data->span_at(detail::kMinTime).local.offset;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,15 @@
 #include "lib/expansion/rule_iterator.h"
 #include "test/native/expansion/rule_text.h"
 #include "test/native/support/time_print.h"
+
+namespace vorelane::expansion {
+
+// How GoogleTest prints an occurrence: its instant and offset.
+inline void PrintTo(const Occurrence& o, std::ostream* out) {
+  *out << "{" << o.instant.value << ", " << o.offset << "}";
+}
+
+}  // namespace vorelane::expansion
 
 namespace vorelane::expansion::testing {
 

@@ -17,6 +17,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
+// Another node like this one (VORELANE_NODE under qemu-user: see helpers.js).
+const nodeCommand = process.env.VORELANE_NODE || process.execPath;
+
 const root = path.join(__dirname, '..', '..');
 const examples = path.join(root, 'examples');
 const { RRule, RRuleSet, RDate, ExDate, Frequency, Weekday } = require(root);
@@ -37,7 +40,7 @@ const iso = (list) => split(list).map(toISO);
 // Runs an example as `node examples/<file> args...` in a host zone far from the ones used, so
 // that nothing depends on the zone of the machine.
 function run(file, args = []) {
-  return spawnSync(process.execPath, [path.join(root, file), ...args], {
+  return spawnSync(nodeCommand, [path.join(root, file), ...args], {
     cwd: root, encoding: 'utf8', env: { ...process.env, TZ: 'Pacific/Chatham' },
   });
 }

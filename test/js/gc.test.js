@@ -7,7 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
-const { addon, addonPath, i32 } = require('./helpers.js');
+const { addon, addonPath, i32, nodeCommand } = require('./helpers.js');
 
 const { RRule, RRuleSet, RDate, ExDate, Frequency } = addon;
 
@@ -157,7 +157,7 @@ function inChild(body, limit) {
     const mib = () => process.memoryUsage().rss / 1048576;
     const pause = () => new Promise((resolve) => setImmediate(resolve));
     (${body})(addon, mib, pause).then((result) => console.log(JSON.stringify(result)));`;
-  const child = spawnSync(process.execPath, ['--expose-gc', '-e', script], { encoding: 'utf8' });
+  const child = spawnSync(nodeCommand, ['--expose-gc', '-e', script], { encoding: 'utf8' });
   assert.strictEqual(child.status, 0, child.stderr);
   return JSON.parse(child.stdout);
 }

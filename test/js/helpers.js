@@ -83,6 +83,11 @@ function foreignAddon() {
 }
 const foreignSkipReason = () => (foreignAddon() ? false : foreignSkip);
 
+// The command that starts another node like this one: VORELANE_NODE when set (under qemu-user,
+// where an arm64 node cannot start another without going through qemu), else this one.
+const nodeCommand = process.env.VORELANE_NODE || process.execPath;
+
 module.exports = {
   addon, addonPath, assertThrows, i32, foreignAddon, foreignSkipReason, indexSkipReason,
+  nodeCommand,
 };

@@ -13,8 +13,10 @@ bool later(const auto& a, const auto& b) {
   return a.instant != b.instant ? a.instant > b.instant : a.stream > b.stream;
 }
 
-// Steps an EXRULE takes one by one before it jumps by seek instead.
+// Steps an EXRULE takes one by one before it jumps by seek instead: soon without COUNT, later
+// with one, whose seek first counts what it passes over (a few periods' work, not a step's).
 constexpr int kStepsBeforeSeek = 8;
+constexpr int kStepsBeforeCountedSeek = 4096;
 
 // Every give-up of the iteration is worded here.
 std::string exclusion_budget_message() {
@@ -105,7 +107,8 @@ bool SetIterator::excluded(UtcSeconds instant, uint64_t& work) {
     RuleIterator& exrule = exrules_[j];
     std::optional<Occurrence> head;
     for (int steps = 1;; ++steps) {
-      if (steps > kStepsBeforeSeek && !exrule.has_count()) exrule.seek(instant);
+      if (steps == (exrule.has_count() ? kStepsBeforeCountedSeek : kStepsBeforeSeek) + 1)
+        exrule.seek(instant);
       head = exrule.next();
       if (++work > kExclusionBudget) {
         failure_ = exclusion_budget_message();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,65 @@ TEST(OccurrencesBetween, FarWindowMatchesAFullScan) {
     }
     EXPECT_FALSE(fast.empty());
     EXPECT_EQ(describe(fast), describe(slow));
+  }
+}
+
+// Sets whose rules have COUNT, drawn at random in zones with hard histories, with EXRULEs
+// and EXDATEs: between() counts what precedes its window instead of scanning it, and gives
+// exactly what a scan from the start finds there, and so does an iteration's skip.
+TEST(OccurrencesBetween, CountedSetsMatchAFullScan) {
+  const char* const zones[] = {"Europe/Berlin",    "Australia/Lord_Howe", "America/Sao_Paulo",
+                               "Antarctica/Troll", "Pacific/Apia",        "UTC"};
+  const char* const rules[] = {"FREQ=DAILY;BYHOUR=0,2,9",
+                               "FREQ=HOURLY;INTERVAL=3",
+                               "FREQ=WEEKLY;BYDAY=SU;BYHOUR=2;BYMINUTE=30",
+                               "FREQ=MONTHLY;BYDAY=-1SU;BYHOUR=1,2,3",
+                               "FREQ=MINUTELY;INTERVAL=90",
+                               "FREQ=YEARLY;BYWEEKNO=13,43;BYDAY=SU"};
+  std::mt19937 random(2026);
+  for (int round = 0; round < 60; ++round) {
+    const std::string zone = zones[random() % 6];
+    std::string document = "DTSTART;TZID=" + zone + ":20150301T013000\n";
+    document += "RRULE:" + std::string(rules[random() % 6]) +
+                ";COUNT=" + std::to_string(500 + random() % 20000) + "\n";
+    if (round % 2 == 0) document += "RRULE:" + std::string(rules[random() % 6]) + ";COUNT=900\n";
+    if (round % 3 == 0) document += "EXRULE:FREQ=DAILY;BYHOUR=9;COUNT=3000\n";
+    if (round % 4 == 0) document += "EXDATE;TZID=" + zone + ":20200315T090000\n";
+    SCOPED_TRACE(document);
+    const RRuleSet set = set_of(document);
+    std::vector<std::string> everything;
+    {
+      std::vector<int32_t> tuples;
+      ASSERT_TRUE(all_occurrences(set, std::nullopt, tuples).has_value());
+      everything = describe(tuples);
+    }
+    if (everything.size() < 3) continue;
+    // A window around an occurrence some way in, its bounds as that occurrence's UTC time.
+    Result<IterationState> iteration = start_iteration(set, std::nullopt);
+    ASSERT_TRUE(iteration.has_value());
+    const size_t at = random() % everything.size();
+    std::optional<ZonedDateTime> pick;
+    for (size_t i = 0; i <= at; ++i) pick = next_occurrence(iteration->stream);
+    ASSERT_TRUE(pick.has_value());
+    const DateTime from = from_zoned({pick->instant, tzdb::utc_zone(), 0});
+    const DateTime to = from_zoned({pick->instant + 40 * 86400, tzdb::utc_zone(), 0});
+    std::vector<int32_t> window;
+    ASSERT_TRUE(occurrences_between(set, from, to, true, window).has_value());
+    const std::vector<std::string> got = describe(window);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), everything[at]);
+    const std::vector<std::string> expected(
+        everything.begin() + static_cast<std::ptrdiff_t>(at),
+        everything.begin() + static_cast<std::ptrdiff_t>(at + got.size()));
+    EXPECT_EQ(got, expected);
+    // And from a skip.
+    Result<IterationState> skipped = start_iteration(set, static_cast<int32_t>(at));
+    ASSERT_TRUE(skipped.has_value());
+    const Result<std::optional<DateTime>> value = next_value(*skipped);
+    ASSERT_TRUE(value.has_value() && value->has_value());
+    std::vector<int32_t> tuple(kTupleSize);
+    write_tuple(**value, tuple.data());
+    EXPECT_EQ(describe(tuple).front(), everything[at]);
   }
 }
 

@@ -11,10 +11,10 @@ const { DAY_MS, fromDate, split, toDate, toISO } = require('./tuples.js');
 // counts too. Works on endless sets: all() would refuse them (or, with a limit, give the
 // first occurrences since the start, not those after now).
 //
-// between() skips ahead to its window where it can, while an iterator walks every occurrence
-// from the start (a minutely rule started years ago: millions); only a rule with COUNT makes
-// both count from the start. But between() needs an upper bound, so the window starts at a
-// week and grows until it holds enough occurrences. A set that has ended gives fewer than
+// between() skips ahead to its window (a rule with COUNT counts what it passes over), while an
+// iterator walks every occurrence from the start (a minutely rule started years ago:
+// millions). But between() needs an upper bound, so the window starts at a week and grows
+// until it holds enough occurrences. A set that has ended gives fewer than
 // `count`, once the window reaches `horizonDays` (by default 400 years).
 function nextOccurrences(set, now, count = 5, { inclusive = false, horizonDays = 146400 } = {}) {
   const after = fromDate(now); // UTC: compared as an instant, whatever the set's zone

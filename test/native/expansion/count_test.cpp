@@ -11,9 +11,15 @@
 namespace vorelane::expansion {
 namespace {
 
-const char* const kZones[] = {"UTC",          "Europe/Berlin",     "America/New_York",
-                              "Australia/Lord_Howe", "Antarctica/Troll", "America/Sao_Paulo",
-                              "Pacific/Apia", "Africa/Casablanca", "Pacific/Chatham",
+const char* const kZones[] = {"UTC",
+                              "Europe/Berlin",
+                              "America/New_York",
+                              "Australia/Lord_Howe",
+                              "Antarctica/Troll",
+                              "America/Sao_Paulo",
+                              "Pacific/Apia",
+                              "Africa/Casablanca",
+                              "Pacific/Chatham",
                               "America/St_Johns"};
 
 struct Drawn {
@@ -50,9 +56,8 @@ Drawn draw(std::mt19937& random) {
       "FREQ=SECONDLY;INTERVAL=900",
       "FREQ=SECONDLY;INTERVAL=86400;BYMONTHDAY=1,15",
   };
-  static const char* const kStarts[] = {"20240101T000000", "20240331T023000",
-                                        "20241027T023000", "20241006T021500",
-                                        "20181104T000000", "20111229T090000",
+  static const char* const kStarts[] = {"20240101T000000", "20240331T023000", "20241027T023000",
+                                        "20241006T021500", "20181104T000000", "20111229T090000",
                                         "19990228T133000", "20240310T020000"};
   return Drawn{kRules[pick(22)], kStarts[pick(8)], kZones[pick(10)]};
 }
@@ -113,10 +118,8 @@ TEST(Count, SeekWithCountGivesTheScansTail) {
     late.seek(t);
     std::vector<Occurrence> tail;
     while (const std::optional<Occurrence> o = late.next()) tail.push_back(*o);
-    const auto first = std::lower_bound(all.begin(), all.end(), t, [](const Occurrence& o,
-                                                                     UtcSeconds v) {
-      return o.instant < v;
-    });
+    const auto first = std::lower_bound(
+        all.begin(), all.end(), t, [](const Occurrence& o, UtcSeconds v) { return o.instant < v; });
     const std::vector<Occurrence> expected(first, all.end());
     ASSERT_EQ(tail.size(), expected.size()) << "seek " << t.value;
     EXPECT_EQ(tail, expected) << "seek " << t.value;

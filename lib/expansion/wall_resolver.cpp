@@ -9,14 +9,27 @@ namespace vorelane::expansion {
 using civil::floor_div;
 using civil::kSecondsPerDay;
 
+namespace {
+// Lookups closer than this to the one before are worth caching for.
+constexpr int64_t kNearMiss = 100 * kSecondsPerDay;
+}  // namespace
+
 Occurrence WallResolver::resolve_uncached(int64_t wall) {
+  // The window covers what this lookup and remember() read (200 days either side, offsets
+  // under a day) and some years on. Loaded from the second close lookup on, not the first:
+  // a rule that yields one occurrence would pay for years it never reaches.
+  constexpr int64_t kBehind = 203 * kSecondsPerDay;
+  constexpr int64_t kAhead = 6 * 366 * kSecondsPerDay;
+  if (last_miss_ != INT64_MIN && wall - last_miss_ < kNearMiss && last_miss_ - wall < kNearMiss &&
+      !zone_.holds(wall - kBehind, wall + kBehind) && wall > INT64_MIN + kBehind &&
+      wall < INT64_MAX - kAhead)
+    zone_.load(UtcSeconds{wall - kBehind}, UtcSeconds{wall + kAhead});
   const tzdb::LocalInfo info = zone_.lookup_local(LocalSeconds{wall});
   if (info.kind == tzdb::LocalKind::unique) {
     // Building the cache costs several lookups: worth it for the first lookup and for those
     // close to the one before, not for sparse ones (a yearly series would never hit it).
-    constexpr int64_t kNear = 100 * kSecondsPerDay;
     const bool near =
-        last_miss_ == INT64_MIN || (wall - last_miss_ < kNear && last_miss_ - wall < kNear);
+        last_miss_ == INT64_MIN || (wall - last_miss_ < kNearMiss && last_miss_ - wall < kNearMiss);
     last_miss_ = wall;
     if (near) remember(wall, info.before);
     return {UtcSeconds{wall - info.before}, info.before};

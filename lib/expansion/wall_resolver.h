@@ -9,8 +9,9 @@
 //     whose daylight saving starts at midnight keep their all-day series.
 //
 // The resolver caches the stretch of local time around its last answer that maps uniquely at
-// one offset, so a lookup in the zone data happens about twice a year of candidates. A small
-// value owned by one iterator; not thread-safe.
+// one offset, so a lookup happens about twice a year of candidates; once lookups come that
+// close, a few years of the zone's history are copied out for them to read. A small value owned
+// by one iterator; not thread-safe.
 //
 //   Europe/Berlin: resolve(2024-03-31T02:30) -> {2024-03-31T01:30Z, +7200}
 #pragma once
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "lib/rrule/datetime.h"
+#include "lib/tzdb/zone_window.h"
 
 namespace vorelane::expansion {
 
@@ -32,7 +34,7 @@ struct Occurrence {
 class WallResolver {
  public:
   explicit WallResolver(const Zone& zone) : zone_(zone) {}
-  const Zone& zone() const { return zone_; }
+  const Zone& zone() const { return zone_.zone(); }
 
   // Inline for the common case, a wall time inside the cached stretch.
   Occurrence resolve(LocalSeconds wall) {
@@ -53,13 +55,16 @@ class WallResolver {
   LocalSeconds next_steady_wall(LocalSeconds wall);
 
   // Heap bytes held beyond the object itself.
-  std::size_t memory_bytes() const { return scratch_.capacity() * sizeof(tzdb::Transition); }
+  std::size_t memory_bytes() const {
+    return scratch_.capacity() * sizeof(tzdb::Transition) + zone_.memory_bytes();
+  }
 
  private:
   Occurrence resolve_uncached(int64_t wall);
   void remember(int64_t wall, int32_t offset);
 
-  Zone zone_;
+  // The zone, with a stretch of its history loaded once lookups come close together.
+  tzdb::ZoneWindow zone_;
   // Wall times (local seconds) in [unique_from_, unique_to_) occur once, at offset
   // unique_offset_; empty at first. The members below count as the names say, in plain int64.
   int64_t unique_from_ = 1;

@@ -88,6 +88,67 @@ struct ZoneData {
   int32_t offset_at(int64_t utc) const;
 };
 
+// a - b, or the end of time on that side when it overflows.
+inline int64_t saturating_sub(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (__builtin_sub_overflow(a, b, &out)) return b > 0 ? kMinTime : kMaxTime;
+  return out;
+}
+
+// How `local` reads in a zone whose offsets lie in [min_offset, max_offset] and whose spans
+// `span_at` gives (exactly for the instants of [local - max_offset, local - min_offset] and the
+// ends of the spans that meet it). The instants that read as `local` are u = local - o for the
+// offsets o the zone takes, with offset_at(u) == o; they all lie in that window. The spans that
+// meet that window are walked in order: each holds at most one such instant. None: a gap, at
+// the boundary the wall time falls into; two or more: a repeat, the first and the last.
+template <class SpanAt>
+LocalInfo classify_local(int64_t local, int32_t min_offset, int32_t max_offset,
+                         const SpanAt& span_at) {
+  const int64_t window_begin = saturating_sub(local, max_offset);
+  const int64_t window_end = saturating_sub(local, min_offset);
+
+  std::size_t found = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+  int64_t repeat_at = 0;
+  bool repeat_known = false;
+  bool gap_known = false;
+  LocalInfo gap{LocalKind::gap, 0, 0, 0};
+
+  Span span = span_at(window_begin);
+  for (int step = 0; step < 64; ++step) {
+    int64_t instant = 0;
+    if (!__builtin_sub_overflow(local, span.local.offset, &instant) && span.start <= instant &&
+        instant < span.end) {
+      if (found == 0) first = span.local.offset;
+      last = span.local.offset;
+      ++found;
+    }
+    if (span.end == kMaxTime || span.end > window_end) break;
+    const Span next = span_at(span.end);
+    const int32_t before = span.local.offset;
+    const int32_t after = next.local.offset;
+    if (found > 0 && !repeat_known && after != before) {
+      repeat_at = span.end;
+      repeat_known = true;
+    }
+    // The boundary's wall times run from end + before to end + after: a gap when forward.
+    if (!gap_known && after > before && saturating_add(span.end, before) <= local &&
+        local < saturating_add(span.end, after)) {
+      gap = LocalInfo{LocalKind::gap, before, after, UtcSeconds{span.end}};
+      gap_known = true;
+    }
+    span = next;
+  }
+
+  if (found == 1) return LocalInfo{LocalKind::unique, first, first, UtcSeconds{0}};
+  if (found >= 2) return LocalInfo{LocalKind::repeated, first, last, UtcSeconds{repeat_at}};
+  if (gap_known) return gap;
+  // Only at the far ends of int64, where no instant reads as `local`.
+  const int32_t offset = span_at(window_begin).local.offset;
+  return LocalInfo{LocalKind::unique, offset, offset, UtcSeconds{0}};
+}
+
 // Zone::lookup_local and Zone::transitions_between of a zone's data.
 LocalInfo lookup_local(const ZoneData& zone, int64_t local);
 void transitions_between(const ZoneData& zone, int64_t from, int64_t to,

@@ -234,7 +234,7 @@ Span posix_span_at(const PosixTz& tz, int64_t utc) {
   // The last change at or before `reduced` and the first one after it. A change of year y lies
   // within about nine days of that year (rule times up to 167 h, offsets up to 26 h), so three
   // years nearly always suffice; odd rules get a wider look.
-  std::array<Event, 14> events{};
+  std::array<Event, 14> events;  // collect() writes what is read; zeroing it cost a fifth
   const Event* previous = nullptr;
   const Event* next = nullptr;
   for (int64_t reach = 1; reach <= 3; reach += 2) {

@@ -407,6 +407,22 @@ std::vector<int32_t> tuples_of(const std::vector<DateTime>& values, std::size_t 
   return out;
 }
 
+// The first tuple where two lists differ, for VORELANE_FUZZ_SHOW.
+void show_difference(const std::vector<int32_t>& got, const std::vector<int32_t>& expected) {
+  std::size_t i = 0;
+  while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+  const std::size_t at = i / kTupleSize * kTupleSize;
+  const auto show = [&](const char* name, const std::vector<int32_t>& v) {
+    std::fprintf(stderr, "%s (%zu values), at value %zu:", name, v.size() / kTupleSize,
+                 at / kTupleSize);
+    for (std::size_t j = at; j < at + kTupleSize && j < v.size(); ++j)
+      std::fprintf(stderr, " %d", v[j]);
+    std::fprintf(stderr, "\n");
+  };
+  show("got", got);
+  show("expected", expected);
+}
+
 bool unbounded(const RRuleSet& set) {
   return std::any_of(set.rrules.begin(), set.rrules.end(), [](const RRule& r) {
     return !r.count && !r.until && r.interval.value_or(1) != 0;
@@ -415,14 +431,18 @@ bool unbounded(const RRuleSet& set) {
 
 void check_all(const RRuleSet& set, const Stream& s, Bytes& in) {
   const std::size_t n = s.occurrences.size();
-  const std::size_t limits[] = {0, in.below16(static_cast<uint32_t>(n + 2)), n,
+  // Beyond n only for an ended stream: what lies past the taken ones is unknown otherwise.
+  const std::size_t some = in.below16(static_cast<uint32_t>(n + 2));
+  const std::size_t limits[] = {0, s.ended ? some : std::min(some, n), n,
                                 s.ended ? std::size_t{1} << 30 : n};
   for (const std::size_t limit : limits) {
     std::vector<int32_t> out = {42};  // appended to, never replaced
     require(bool(all_occurrences(set, static_cast<int32_t>(limit), out)), "all(limit) succeeds");
     require(out.front() == 42, "all(limit) appends");
     out.erase(out.begin());
-    require(out == tuples_of(s.values, 0, limit), "all(limit) is a prefix of the stream");
+    const std::vector<int32_t> expected = tuples_of(s.values, 0, limit);
+    if (kShow && out != expected) show_difference(out, expected);
+    require(out == expected, "all(limit) is a prefix of the stream");
   }
   if (!s.ended && !unbounded(set)) return;  // all() could run for billions of occurrences
   std::vector<int32_t> out;

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,7 @@
 #include "lib/rrule/rrule.h"
 #include "lib/rrule/rrule_set.h"
 #include "lib/serialization/properties.h"
+#include "lib/serialization/property.h"
 
 namespace {
 
@@ -539,6 +541,9 @@ void check_between(const RRuleSet& set, const Stream& s, Bytes& in) {
 struct Reference {
   std::vector<ZonedDateTime> occurrences;
   int64_t horizon = kNever;
+  // Some RRULE had all of its first kReferencePerRule occurrences excluded: the set may spend
+  // the engine's whole exclusion budget (a million candidates or more) in every query.
+  bool excluded_run = false;
 };
 
 std::optional<Reference> reference_of(const RRuleSet& set) {
@@ -551,6 +556,7 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
     std::size_t order;  // rules in their order, then the RDATE values in theirs
   };
   std::vector<Source> sources;
+  std::vector<std::pair<std::size_t, std::size_t>> full_rules;  // [from, to) in sources
   std::size_t order = 0;
   for (const RRule& rule : set.rrules) {
     Result<expansion::EngineRule> built = expansion::build_engine_rule_in_zone(rule, *start, zone);
@@ -562,7 +568,10 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
       if (!o) break;
       sources.push_back({ZonedDateTime{o->instant, start->zone, o->offset}, order});
     }
-    if (taken == kReferencePerRule) ref.horizon = std::min(ref.horizon, sources.back().at.instant);
+    if (taken == kReferencePerRule) {
+      ref.horizon = std::min(ref.horizon, sources.back().at.instant);
+      full_rules.emplace_back(sources.size() - taken, sources.size());
+    }
     ++order;
   }
   for (const RDate& entry : set.rdates) {
@@ -594,6 +603,15 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
     if (taken == kReferencePerExrule) ref.horizon = std::min(ref.horizon, excluded.back());
   }
   std::sort(excluded.begin(), excluded.end());
+  for (const auto& [from, to] : full_rules) {
+    ref.excluded_run =
+        ref.excluded_run ||
+        std::all_of(sources.begin() + static_cast<std::ptrdiff_t>(from),
+                    sources.begin() + static_cast<std::ptrdiff_t>(to), [&](const Source& x) {
+                      return x.at.instant <= ref.horizon &&
+                             std::binary_search(excluded.begin(), excluded.end(), x.at.instant);
+                    });
+  }
   std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
     return a.at.instant != b.at.instant ? a.at.instant < b.at.instant : a.order < b.order;
   });
@@ -607,17 +625,134 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
   return ref;
 }
 
-void check_reference(const RRuleSet& set, const Stream& s) {
-  const std::optional<Reference> ref = reference_of(set);
-  require(ref.has_value(), "a set that prepares has rules and dates that convert");
-  const int64_t horizon = std::min(ref->horizon, s.known_to());
+void check_reference(const Reference& ref, const Stream& s) {
+  const int64_t horizon = std::min(ref.horizon, s.known_to());
   std::size_t i = 0;
   for (; i < s.occurrences.size() && s.occurrences[i].instant <= horizon; ++i) {
-    require(i < ref->occurrences.size() && same_occurrence(s.occurrences[i], ref->occurrences[i]),
+    require(i < ref.occurrences.size() && same_occurrence(s.occurrences[i], ref.occurrences[i]),
             "the set is its rules and RDATEs less EXDATEs and EXRULEs");
   }
-  require(i == ref->occurrences.size() || ref->occurrences[i].instant > horizon,
+  require(i == ref.occurrences.size() || ref.occurrences[i].instant > horizon,
           "the set holds every occurrence of its rules and RDATEs not excluded");
+}
+
+// The zone model: a rule of a start read in a zone is the same rule expanded in UTC from the
+// written wall time (naive wall times, the defaults taken from the written start), each wall
+// time then read by the engine's rule (lib/expansion/rule_iterator.h): once, that instant;
+// in a gap or repeated, local midnight of its day plus the time of day as elapsed time; when
+// that midnight is not unique either, as to_zoned reads it. Instants before the start or
+// after UNTIL are dropped, equal ones count once, in instant order; COUNT counts them.
+int64_t resolve_wall(const Zone& zone, int64_t wall) {
+  const tzdb::LocalInfo info = zone.lookup_local(wall);
+  if (info.kind == tzdb::LocalKind::unique) return wall - info.before;
+  const int64_t midnight = civil::floor_div(wall, civil::kSecondsPerDay) * civil::kSecondsPerDay;
+  const tzdb::LocalInfo at_midnight = zone.lookup_local(midnight);
+  if (at_midnight.kind == tzdb::LocalKind::unique) return wall - at_midnight.before;
+  return wall - info.before;
+}
+
+// Every wall time of `wall` or later resolves to at least `wall` less this.
+int32_t highest_offset_near(const Zone& zone, int64_t wall) {
+  constexpr int64_t kAround = 3 * civil::kSecondsPerDay;
+  int32_t high = zone.offset_at(wall - kAround);
+  std::vector<tzdb::Transition> changes;
+  zone.transitions_between(wall - kAround, wall + kAround, changes);
+  for (const tzdb::Transition& t : changes) high = std::max(high, t.offset);
+  return high;
+}
+
+constexpr std::size_t kModelOccurrences = 64;
+constexpr std::size_t kModelCandidates = 4000;
+
+void check_zone_model(const RRuleSet& set) {
+  if (!set.tzid || set.dtstart.is_utc()) return;  // rules computed in UTC: nothing to model
+  const Zone zone = *set.tzid;
+  const Result<ZonedDateTime> start = to_zoned(set.dtstart, zone);
+  if (!start) return;
+  const int64_t wall =
+      civil::seconds_from_civil(set.dtstart.year, set.dtstart.month, set.dtstart.day,
+                                set.dtstart.time ? set.dtstart.time->hour : 0,
+                                set.dtstart.time ? set.dtstart.time->minute : 0,
+                                set.dtstart.time ? set.dtstart.time->second : 0);
+  const bool start_in_gap = zone.lookup_local(wall).kind == tzdb::LocalKind::gap;
+  // Known engine fault (see the top): a start in a gap takes its defaults from the resolved
+  // start instead of the written wall time. Remove once the engine takes the written one.
+  if (start_in_gap && !kCheckKnownFaults) return;
+  // A candidate of the start's period written before the start but in a gap can land after
+  // it; the UTC expansion never forms those, so no change may lie in the two days before
+  // the start (other than the gap the start itself is in, whose candidates land before it).
+  std::vector<tzdb::Transition> before_start;
+  zone.transitions_between(start->instant - 2 * civil::kSecondsPerDay, start->instant + 1,
+                           before_start);
+  if (start_in_gap && !before_start.empty()) before_start.pop_back();
+  if (!before_start.empty()) return;
+
+  const ZonedDateTime naive_start{wall, tzdb::utc_zone(), 0};
+  for (const RRule& rule : set.rrules) {
+    Result<expansion::EngineRule> zoned = expansion::build_engine_rule_in_zone(rule, *start, zone);
+    if (!zoned) return;
+    RRule plain = rule;
+    plain.count.reset();
+    plain.until.reset();
+    Result<expansion::EngineRule> naive = expansion::build_engine_rule(plain, naive_start, {});
+    require(bool(naive), "a rule that builds in a zone builds in UTC");
+    std::optional<int64_t> until;
+    if (rule.until) until = to_zoned(*rule.until, zone)->instant;
+    const std::size_t wanted =
+        std::min<std::size_t>(kModelOccurrences, rule.count.value_or(UINT32_MAX));
+
+    // The model's instants, exact below `known` (no later candidate can land below it).
+    std::set<int64_t> instants;  // each instant once
+    int64_t known = kNever;
+    expansion::RuleIterator candidates(*naive);
+    for (std::size_t n = 0; wanted > 0; ++n) {
+      const std::optional<expansion::Occurrence> c = candidates.next();
+      if (!c) break;
+      const int64_t floor = c->instant - highest_offset_near(zone, c->instant);
+      if (instants.size() >= wanted &&
+          floor > *std::next(instants.begin(), static_cast<std::ptrdiff_t>(wanted - 1)))
+        break;
+      if (until && floor > *until) break;
+      if (n == kModelCandidates) {
+        known = floor - 1;  // later candidates land at floor or after
+        break;
+      }
+      const int64_t t = resolve_wall(zone, c->instant);
+      if (t < start->instant || (until && t > *until)) continue;
+      instants.insert(t);
+    }
+    std::vector<int64_t> found(instants.begin(), instants.end());
+    if (found.size() > wanted) found.resize(wanted);
+    // COUNT cuts the sorted instants, so beyond `known` the model knows nothing.
+    if (known != kNever && rule.count) {
+      while (!found.empty() && found.back() > known) found.pop_back();
+    }
+
+    expansion::RuleIterator engine(*zoned);
+    std::vector<int64_t> got;
+    while (got.size() < wanted) {
+      const std::optional<expansion::Occurrence> o = engine.next();
+      if (!o) break;
+      require(o->offset == zone.offset_at(o->instant), "an occurrence carries the offset in force");
+      got.push_back(o->instant);
+    }
+    const int64_t horizon =
+        std::min(known, got.size() == wanted && wanted > 0 ? got.back() : kNever);
+    const auto below = [&](std::vector<int64_t> v) {
+      v.erase(std::remove_if(v.begin(), v.end(), [&](int64_t t) { return t > horizon; }), v.end());
+      return v;
+    };
+    if (kShow && below(got) != below(found)) {
+      std::fprintf(stderr, "zone model differs for %s\n",
+                   format_property(rrule_to_property(rule)).c_str());
+      for (const int64_t t : below(got))
+        std::fprintf(stderr, " got %lld\n", static_cast<long long>(t));
+      for (const int64_t t : below(found))
+        std::fprintf(stderr, " model %lld\n", static_cast<long long>(t));
+    }
+    require(below(got) == below(found),
+            "a zoned rule is its UTC wall times read in the zone by the engine's rule");
+  }
 }
 
 void check_set(const RRuleSet& set, Bytes& in) {
@@ -631,15 +766,22 @@ void check_set(const RRuleSet& set, Bytes& in) {
     require(!all && all.error() == stream.error(), "all() reports the conversion failure");
     return;
   }
+  const std::optional<Reference> ref = reference_of(set);
+  require(ref.has_value(), "a set that prepares has rules and dates that convert");
   const Stream s = take_stream(*stream);
   if (kShow) {
     std::fprintf(stderr, "%s\n-- %zu occurrences%s\n", format_rrule_set(set).c_str(),
                  s.occurrences.size(), s.ended ? ", then the end" : " taken");
   }
+  check_reference(*ref, s);
+  check_zone_model(set);
+  // Throughput filter: sets whose excluded runs may reach the engine's exclusion budget
+  // (where SetIterator cuts the stream, see the top) take seconds per query under the
+  // sanitizers, and the fuzzer drifts towards them. They keep the two checks above.
+  if (ref->excluded_run && !kCheckKnownFaults) return;
   check_all(set, s, in);
   check_iteration(set, s, in);
   check_between(set, s, in);
-  check_reference(set, s);
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ DAY = 86400
 # What the dst mode met: candidates in a gap, repeated, or on a day whose midnight is
 # neither; cases whose occurrences cross a change of offset.
 STATS = {"gap": 0, "repeat": 0, "midnight": 0, "crossing": 0}
+GAP_STARTS = False  # --gap-starts
 # Bounds of the zone data asked of the driver, in seconds from 1970.
 DATA_FROM = int((dt.datetime(1980, 1, 1) - EPOCH).total_seconds())
 DATA_TO = int((dt.datetime(2400, 1, 1) - EPOCH).total_seconds())
@@ -431,6 +432,8 @@ def dst_case(r, zones):
     a gap must also take its defaults from the written wall time, which the engine does not
     yet do.)"""
     zone = zones[r.choice(DST_ZONES)]
+    if GAP_STARTS and r.random() < 0.5:
+        return gap_start_case(r, zone)
     if r.random() < 0.4:
         start, text = focused_rule(r, zone)
     else:
@@ -439,6 +442,31 @@ def dst_case(r, zones):
     instant = seconds(start) - o0
     if o0 != o1 or zone.changes_between(instant - 2 * DAY, instant + 1):
         return None
+    return finish_dst_case(r, zone, start, text)
+
+
+def gap_start_case(r, zone):
+    """--gap-starts: a start written inside a gap. Its defaults come from the written wall
+    time (dateutil's start), its instant is the wall time read with the old offset, and no
+    candidate written before it can land after it; only another change in the two days
+    before is avoided."""
+    lo = bisect.bisect_left(zone.transitions, seconds(dt.datetime(1990, 1, 1)))
+    hi = bisect.bisect_left(zone.transitions, seconds(dt.datetime(2035, 1, 1)))
+    t = zone.transitions[r.randrange(lo, hi)]
+    old, new = zone.offset_at(t - 1), zone.offset_at(t)
+    if new <= old:
+        return None
+    inside = r.randrange(new - old)
+    inside -= inside % r.choice([1, 60, 900])
+    start = EPOCH + dt.timedelta(seconds=t + old + inside)
+    start, text = generate(r, start)
+    o0, o1 = zone.offsets(start)
+    if not o0 < o1 or zone.changes_between(t - 2 * DAY, t) or zone.changes_between(t + 1, t + DAY):
+        return None  # the start left the gap (WEEKLY with BYSETPOS moves it), or more changes
+    return finish_dst_case(r, zone, start, text)
+
+
+def finish_dst_case(r, zone, start, text):
     # UNTIL (written as a wall time by generate) read in the zone, or that instant in UTC.
     if "UNTIL=" in text:
         until = split_rule(text)[2]
@@ -472,8 +500,12 @@ def main():
     parser.add_argument("--zones", choices=["utc", "fixed", "dst"], default="utc")
     parser.add_argument("--zic", help="zic, for the zoned modes")
     parser.add_argument("--tzdata", help="the committed tzdata.zi, for the zoned modes")
+    parser.add_argument("--gap-starts", action="store_true",
+                        help="dst: also starts written inside a gap (half the cases)")
     parser.add_argument("--long", action="store_true", help="random seed, 100000 rules")
     args = parser.parse_args()
+    global GAP_STARTS
+    GAP_STARTS = args.gap_starts
     if args.long:
         args.seed = int(time.time())
         args.rules = max(args.rules, 100000)

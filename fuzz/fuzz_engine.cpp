@@ -12,16 +12,23 @@
 //     in the evaluation zone, inclusive or not, and finds nothing past an ended stream;
 //   - the stream is the union of each rule's own occurrences and the RDATEs, less EXDATEs and
 //     EXRULE occurrences, each instant once and shown in the zone of its first source, as far
-//     as that reference is known from single-rule iterations (each bounded).
+//     as that reference is known from single-rule iterations (each bounded);
+//   - each RRULE of a start in a zone is the same rule expanded in UTC from the written wall
+//     time, its wall times read in the zone by the engine's rule for gaps and repeats
+//     (check_zone_model), and every occurrence carries the offset in force.
 // A broken property names itself on stderr and traps. Work per input is bounded: at most
 // kTake occurrences of the stream, windows inside what the stream has shown, and the
-// engine's own search budgets.
+// engine's own search budgets. VORELANE_FUZZ_SHOW=1 prints each set as a document.
 //
-// Known engine fault avoided by default (set VORELANE_FUZZ_KNOWN_FAULTS=1 to look for it):
-// SetIterator ends a rule stream after kExcludedBudget excluded candidates in a row as if it
-// had ended, so a between window past the end of such a stream can find occurrences. With
-// the filter, a between window that reaches past the end of an ended stream of a set with an
-// EXRULE is not compared. Remove once SetIterator no longer cuts streams.
+// Known engine faults avoided by default (VORELANE_FUZZ_KNOWN_FAULTS=1 looks for them).
+// Remove each filter once the engine is fixed:
+//   - SetIterator ends a rule stream after kExcludedBudget excluded candidates in a row as if
+//     it had ended, so a between window past the end of such a stream can find occurrences.
+//     A between window that reaches past the end of an ended stream of a set with an EXRULE
+//     is not compared; and a set that excludes all of some rule's first occurrences (whose
+//     queries may each spend the whole budget) gets only the stream and model checks.
+//   - A start written inside a gap takes its defaults (and the grid of a fine frequency) from
+//     the resolved start rather than the written wall time: the zone model skips such sets.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

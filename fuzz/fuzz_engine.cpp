@@ -320,6 +320,22 @@ std::vector<Entry> decode_entries(Bytes& in, int64_t start_local, Kind start_kin
   return entries;
 }
 
+// A wall time close to one of the zone's changes of offset in the century from `local`: in
+// quarter hours within two hours of it (so in its gap or repeat often), or anywhere within
+// two days. `local` itself when the zone has no change there.
+int64_t near_a_change(Bytes& in, const Zone& zone, int64_t local) {
+  std::vector<tzdb::Transition> changes;
+  zone.transitions_between(local, local + 100 * 366 * civil::kSecondsPerDay, changes);
+  if (changes.empty()) return local;
+  const tzdb::Transition& change = changes[in.below16(static_cast<uint32_t>(changes.size()))];
+  const uint16_t v = in.u16();
+  constexpr int64_t kTwoDays = 2 * civil::kSecondsPerDay;
+  const int64_t delta = (v & 1) ? (static_cast<int64_t>(v >> 1) % 17 - 8) * 900
+                                : static_cast<int64_t>(v >> 1) % (2 * kTwoDays) - kTwoDays;
+  // The change's wall time in the old offset: a gap or repeat starts there.
+  return change.at + zone.offset_at(change.at - 1) + delta;
+}
+
 std::optional<RRuleSet> decode_set(Bytes& in) {
   const Zone zone = zone_number(in.u8());
   const uint8_t kind_byte = in.u8();
@@ -335,7 +351,8 @@ std::optional<RRuleSet> decode_set(Bytes& in) {
   const uint32_t minute = mb < 128 ? mb % 60u : (mb % 4) * 15u;
   const uint8_t sb = in.u8();
   const uint32_t second = sb < 64 ? sb % 60u : 0u;
-  const int64_t start_local = civil::seconds_from_civil(year, month, day, hour, minute, second);
+  int64_t start_local = civil::seconds_from_civil(year, month, day, hour, minute, second);
+  if (kind_byte & 0x20) start_local = near_a_change(in, zone, start_local);
 
   RRuleSet set;
   set.dtstart = value_at(start_local, kind);

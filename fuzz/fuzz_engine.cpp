@@ -790,12 +790,14 @@ void check_set(const RRuleSet& set, Bytes& in) {
     require(!all && all.error() == stream.error(), "all() reports the conversion failure");
     return;
   }
+  // The set first: an input that runs for long is read while it runs.
+  if (kShow) std::fprintf(stderr, "%s\n", format_rrule_set(set).c_str());
   const std::optional<Reference> ref = reference_of(set);
   require(ref.has_value(), "a set that prepares has rules and dates that convert");
   const Stream s = take_stream(*stream);
   if (kShow) {
-    std::fprintf(stderr, "%s\n-- %zu occurrences%s\n", format_rrule_set(set).c_str(),
-                 s.occurrences.size(), s.ended ? ", then the end" : " taken");
+    std::fprintf(stderr, "-- %zu occurrences%s\n", s.occurrences.size(),
+                 s.ended ? ", then the end" : " taken");
   }
   check_reference(*ref, s);
   check_zone_model(set);

@@ -20,15 +20,9 @@
 // kTake occurrences of the stream, windows inside what the stream has shown, and the
 // engine's own search budgets. VORELANE_FUZZ_SHOW=1 prints each set as a document.
 //
-// Known engine faults avoided by default (VORELANE_FUZZ_KNOWN_FAULTS=1 looks for them).
-// Remove each filter once the engine is fixed:
-//   - SetIterator ends a rule stream after kExcludedBudget excluded candidates in a row as if
-//     it had ended, so a between window past the end of such a stream can find occurrences.
-//     A between window that reaches past the end of an ended stream of a set with an EXRULE
-//     is not compared; and a set that excludes all of some rule's first occurrences (whose
-//     queries may each spend the whole budget) gets only the stream and model checks.
-//   - A start written inside a gap takes its defaults (and the grid of a fine frequency) from
-//     the resolved start rather than the written wall time: the zone model skips such sets.
+// Sets that exclude every one of some rule's first occurrences may spend the engine's whole
+// exclusion budget in each query: by default they get only the stream, reference and zone
+// model checks (VORELANE_FUZZ_SLOW=1 gives them all).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +45,7 @@
 #include "lib/rrule/datetime.h"
 #include "lib/rrule/rrule.h"
 #include "lib/rrule/rrule_set.h"
+#include "lib/rrule/rrule_text.h"
 #include "lib/serialization/properties.h"
 #include "lib/serialization/property.h"
 
@@ -69,7 +64,7 @@ bool env_flag(const char* name) {
   const char* v = std::getenv(name);
   return v && *v && *v != '0';
 }
-const bool kCheckKnownFaults = env_flag("VORELANE_FUZZ_KNOWN_FAULTS");
+const bool kCheckSlow = env_flag("VORELANE_FUZZ_SLOW");
 // VORELANE_FUZZ_SHOW=1 prints each input's set as a document and how much of its stream was
 // taken: the way to read a crash input.
 const bool kShow = env_flag("VORELANE_FUZZ_SHOW");
@@ -325,7 +320,8 @@ std::vector<Entry> decode_entries(Bytes& in, int64_t start_local, Kind start_kin
 // two days. `local` itself when the zone has no change there.
 int64_t near_a_change(Bytes& in, const Zone& zone, int64_t local) {
   std::vector<tzdb::Transition> changes;
-  zone.transitions_between(local, local + 100 * 366 * civil::kSecondsPerDay, changes);
+  zone.transitions_between(UtcSeconds{local}, UtcSeconds{local + 100 * 366 * civil::kSecondsPerDay},
+                           changes);
   if (changes.empty()) return local;
   const tzdb::Transition& change = changes[in.below16(static_cast<uint32_t>(changes.size()))];
   const uint16_t v = in.u16();
@@ -333,7 +329,7 @@ int64_t near_a_change(Bytes& in, const Zone& zone, int64_t local) {
   const int64_t delta = (v & 1) ? (static_cast<int64_t>(v >> 1) % 17 - 8) * 900
                                 : static_cast<int64_t>(v >> 1) % (2 * kTwoDays) - kTwoDays;
   // The change's wall time in the old offset: a gap or repeat starts there.
-  return change.at + zone.offset_at(change.at - 1) + delta;
+  return to_local(change.at, zone.offset_at(change.at - 1)).value + delta;
 }
 
 std::optional<RRuleSet> decode_set(Bytes& in) {
@@ -401,9 +397,14 @@ bool same_occurrence(const ZonedDateTime& a, const ZonedDateTime& b) {
 struct Stream {
   std::vector<ZonedDateTime> occurrences;
   std::vector<DateTime> values;
-  bool ended = false;  // the stream gave nothing within kTake + 1 calls
+  bool ended = false;   // the stream gave nothing within kTake + 1 calls
+  bool failed = false;  // it gave up instead (a budget ran out): nothing is known beyond
   // Every occurrence at or before this instant is in `occurrences`.
-  int64_t known_to() const { return ended ? kNever : occurrences.back().instant; }
+  int64_t known_to() const {
+    if (ended) return kNever;
+    return occurrences.empty() ? std::numeric_limits<int64_t>::min()
+                               : occurrences.back().instant.value;
+  }
 };
 
 Stream take_stream(OccurrenceStream& stream) {
@@ -411,7 +412,7 @@ Stream take_stream(OccurrenceStream& stream) {
   while (s.occurrences.size() <= kTake) {
     const std::optional<ZonedDateTime> o = next_occurrence(stream);
     if (!o) {
-      s.ended = true;
+      (stream_failure(stream).empty() ? s.ended : s.failed) = true;
       break;
     }
     if (!s.occurrences.empty())
@@ -419,10 +420,11 @@ Stream take_stream(OccurrenceStream& stream) {
     s.occurrences.push_back(*o);
     s.values.push_back(occurrence_value(stream, *o));
   }
-  if (s.ended) {
+  if (s.ended || s.failed) {
     for (int i = 0; i < 3; ++i)
       require(!next_occurrence(stream), "an ended stream gives nothing on later calls");
   }
+  if (s.failed) require(!stream_failure(stream).empty(), "a stream that gave up stays so");
   return s;
 }
 
@@ -470,6 +472,13 @@ void check_all(const RRuleSet& set, const Stream& s, Bytes& in) {
     if (kShow && out != expected) show_difference(out, expected);
     require(out == expected, "all(limit) is a prefix of the stream");
   }
+  if (s.failed) {
+    std::vector<int32_t> out;
+    const Result<void> more = all_occurrences(set, static_cast<int32_t>(n + 1), out);
+    require(!more && more.error().rfind("Gave up: ", 0) == 0,
+            "all(limit) past where the stream gave up fails, never a short list");
+    return;
+  }
   if (!s.ended && !unbounded(set)) return;  // all() could run for billions of occurrences
   std::vector<int32_t> out;
   const Result<void> everything = all_occurrences(set, std::nullopt, out);
@@ -489,12 +498,18 @@ void check_iteration(const RRuleSet& set, const Stream& s, Bytes& in) {
     Result<IterationState> state = start_iteration(set, static_cast<int32_t>(skip));
     require(bool(state), "an iteration starts");
     for (std::size_t i = skip; i < n; ++i) {
-      const std::optional<DateTime> v = next_value(*state);
-      require(v && *v == s.values[i], "iterator(k) is the stream after k steps");
+      const Result<std::optional<DateTime>> v = next_value(*state);
+      require(v && *v && **v == s.values[i], "iterator(k) is the stream after k steps");
     }
     if (s.ended) {
-      for (int i = 0; i < 3; ++i)
-        require(!next_value(*state), "iterator(k) ends with the stream, for good");
+      for (int i = 0; i < 3; ++i) {
+        const Result<std::optional<DateTime>> v = next_value(*state);
+        require(v && !*v, "iterator(k) ends with the stream, for good");
+      }
+    }
+    if (s.failed && skip <= n) {
+      for (int i = 0; i < 2; ++i)
+        require(!next_value(*state), "iterator(k) gives up where the stream does, for good");
     }
   }
 }
@@ -505,27 +520,27 @@ DateTime decode_bound(Bytes& in, const Stream& s, const Zone& zone) {
   const uint8_t b = in.u8();
   int64_t instant;
   const std::size_t n = s.occurrences.size();
-  const int64_t first = n ? s.occurrences.front().instant : 0;
+  const int64_t first = n ? s.occurrences.front().instant.value : 0;
   switch (b & 3) {
     case 0:
       instant = first - decode_delta(in, 0) - 1;
       break;
     case 1:
     case 2: {
-      instant = n ? s.occurrences[in.below16(static_cast<uint32_t>(n))].instant : 0;
+      instant = n ? s.occurrences[in.below16(static_cast<uint32_t>(n))].instant.value : 0;
       static constexpr int64_t kNudge[] = {0, 0, -1, 1, -3600, 3600, -86400, 86400};
       instant += kNudge[in.below(8)];
       break;
     }
     default:
-      instant = (n ? s.occurrences.back().instant : first) + decode_delta(in, 0);
+      instant = (n ? s.occurrences.back().instant.value : first) + decode_delta(in, 0);
       break;
   }
   switch ((b >> 2) % 4) {
     case 0:
-      return value_at(instant + zone.offset_at(instant), Kind::floating);
+      return value_at(instant + zone.offset_at(UtcSeconds{instant}), Kind::floating);
     case 1:
-      return value_at(instant + zone.offset_at(instant), Kind::date);
+      return value_at(instant + zone.offset_at(UtcSeconds{instant}), Kind::date);
     default:
       return value_at(instant, Kind::utc);
   }
@@ -541,19 +556,20 @@ void check_between(const RRuleSet& set, const Stream& s, Bytes& in) {
     const Result<ZonedDateTime> upper = to_zoned(before, zone);
     if (!lower || !upper) continue;  // a bound beyond the supported years
     // Unknown ground: the stream was not taken that far.
-    if (upper->instant > s.known_to()) continue;
-    if (!kCheckKnownFaults && s.ended && !set.exrules.empty() &&
-        (s.occurrences.empty() || upper->instant > s.occurrences.back().instant))
-      continue;
+    if (upper->instant.value > s.known_to()) continue;
     std::vector<DateTime> expected;
     for (std::size_t i = 0; i < s.occurrences.size(); ++i) {
-      const int64_t t = s.occurrences[i].instant;
+      const UtcSeconds t = s.occurrences[i].instant;
       const bool inside = inclusive ? lower->instant <= t && t <= upper->instant
                                     : lower->instant < t && t < upper->instant;
       if (inside) expected.push_back(s.values[i]);
     }
     std::vector<int32_t> out;
-    require(bool(occurrences_between(set, after, before, inclusive, out)), "between succeeds");
+    const Result<void> found = occurrences_between(set, after, before, inclusive, out);
+    // A window may start inside a long run of excluded candidates the stream went through
+    // before it: giving up there is a loud answer, never a short one.
+    if (!found && found.error().rfind("Gave up: ", 0) == 0) continue;
+    require(bool(found), "between succeeds");
     require(out == tuples_of(expected, 0, expected.size()),
             "between is the stream filtered by its bounds");
   }
@@ -570,6 +586,18 @@ struct Reference {
   bool excluded_run = false;
 };
 
+// The engine rule of one of the set's rules, built as the occurrence queries build it.
+Result<expansion::EngineRule> engine_rule(const RRule& rule, const RRuleSet& set,
+                                          const ZonedDateTime& start, const Zone& zone) {
+  std::optional<UtcSeconds> until;
+  if (rule.until) {
+    const Result<ZonedDateTime> at = to_zoned(*rule.until, zone);
+    if (!at) return unexpected(at.error());
+    until = at->instant;
+  }
+  return expansion::build_engine_rule(rule, start, wall_seconds(set.dtstart), until);
+}
+
 std::optional<Reference> reference_of(const RRuleSet& set) {
   const Zone zone = set.tzid.value_or(tzdb::utc_zone());
   const Result<ZonedDateTime> start = to_zoned(set.dtstart, zone);
@@ -583,7 +611,7 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
   std::vector<std::pair<std::size_t, std::size_t>> full_rules;  // [from, to) in sources
   std::size_t order = 0;
   for (const RRule& rule : set.rrules) {
-    Result<expansion::EngineRule> built = expansion::build_engine_rule_in_zone(rule, *start, zone);
+    Result<expansion::EngineRule> built = engine_rule(rule, set, *start, zone);
     if (!built) return std::nullopt;
     expansion::RuleIterator it(*built);
     std::size_t taken = 0;
@@ -593,7 +621,7 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
       sources.push_back({ZonedDateTime{o->instant, start->zone, o->offset}, order});
     }
     if (taken == kReferencePerRule) {
-      ref.horizon = std::min(ref.horizon, sources.back().at.instant);
+      ref.horizon = std::min(ref.horizon, sources.back().at.instant.value);
       full_rules.emplace_back(sources.size() - taken, sources.size());
     }
     ++order;
@@ -610,19 +638,19 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
     for (const DateTime& value : entry.values) {
       const Result<ZonedDateTime> at = to_zoned(value, entry.tzid.value_or(zone));
       if (!at) return std::nullopt;
-      excluded.push_back(at->instant);
+      excluded.push_back(at->instant.value);
     }
   }
   for (const RRule& rule : set.exrules) {
-    Result<expansion::EngineRule> built = expansion::build_engine_rule_in_zone(rule, *start, zone);
+    Result<expansion::EngineRule> built = engine_rule(rule, set, *start, zone);
     if (!built) return std::nullopt;
     expansion::RuleIterator it(*built);
     std::size_t taken = 0;
     for (; taken < kReferencePerExrule; ++taken) {
       const std::optional<expansion::Occurrence> o = it.next();
       if (!o) break;
-      excluded.push_back(o->instant);
-      if (o->instant > ref.horizon) break;
+      excluded.push_back(o->instant.value);
+      if (o->instant.value > ref.horizon) break;
     }
     if (taken == kReferencePerExrule) ref.horizon = std::min(ref.horizon, excluded.back());
   }
@@ -632,8 +660,9 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
         ref.excluded_run ||
         std::all_of(sources.begin() + static_cast<std::ptrdiff_t>(from),
                     sources.begin() + static_cast<std::ptrdiff_t>(to), [&](const Source& x) {
-                      return x.at.instant <= ref.horizon &&
-                             std::binary_search(excluded.begin(), excluded.end(), x.at.instant);
+                      return x.at.instant.value <= ref.horizon &&
+                             std::binary_search(excluded.begin(), excluded.end(),
+                                                x.at.instant.value);
                     });
   }
   std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
@@ -641,9 +670,9 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
   });
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const ZonedDateTime& at = sources[i].at;
-    if (at.instant > ref.horizon) break;
+    if (at.instant.value > ref.horizon) break;
     if (i > 0 && sources[i - 1].at.instant == at.instant) continue;
-    if (std::binary_search(excluded.begin(), excluded.end(), at.instant)) continue;
+    if (std::binary_search(excluded.begin(), excluded.end(), at.instant.value)) continue;
     ref.occurrences.push_back(at);
   }
   return ref;
@@ -652,11 +681,11 @@ std::optional<Reference> reference_of(const RRuleSet& set) {
 void check_reference(const Reference& ref, const Stream& s) {
   const int64_t horizon = std::min(ref.horizon, s.known_to());
   std::size_t i = 0;
-  for (; i < s.occurrences.size() && s.occurrences[i].instant <= horizon; ++i) {
+  for (; i < s.occurrences.size() && s.occurrences[i].instant.value <= horizon; ++i) {
     require(i < ref.occurrences.size() && same_occurrence(s.occurrences[i], ref.occurrences[i]),
             "the set is its rules and RDATEs less EXDATEs and EXRULEs");
   }
-  require(i == ref.occurrences.size() || ref.occurrences[i].instant > horizon,
+  require(i == ref.occurrences.size() || ref.occurrences[i].instant.value > horizon,
           "the set holds every occurrence of its rules and RDATEs not excluded");
 }
 
@@ -667,10 +696,10 @@ void check_reference(const Reference& ref, const Stream& s) {
 // that midnight is not unique either, as to_zoned reads it. Instants before the start or
 // after UNTIL are dropped, equal ones count once, in instant order; COUNT counts them.
 int64_t resolve_wall(const Zone& zone, int64_t wall) {
-  const tzdb::LocalInfo info = zone.lookup_local(wall);
+  const tzdb::LocalInfo info = zone.lookup_local(LocalSeconds{wall});
   if (info.kind == tzdb::LocalKind::unique) return wall - info.before;
   const int64_t midnight = civil::floor_div(wall, civil::kSecondsPerDay) * civil::kSecondsPerDay;
-  const tzdb::LocalInfo at_midnight = zone.lookup_local(midnight);
+  const tzdb::LocalInfo at_midnight = zone.lookup_local(LocalSeconds{midnight});
   if (at_midnight.kind == tzdb::LocalKind::unique) return wall - at_midnight.before;
   return wall - info.before;
 }
@@ -678,9 +707,9 @@ int64_t resolve_wall(const Zone& zone, int64_t wall) {
 // Every wall time of `wall` or later resolves to at least `wall` less this.
 int32_t highest_offset_near(const Zone& zone, int64_t wall) {
   constexpr int64_t kAround = 3 * civil::kSecondsPerDay;
-  int32_t high = zone.offset_at(wall - kAround);
+  int32_t high = zone.offset_at(UtcSeconds{wall - kAround});
   std::vector<tzdb::Transition> changes;
-  zone.transitions_between(wall - kAround, wall + kAround, changes);
+  zone.transitions_between(UtcSeconds{wall - kAround}, UtcSeconds{wall + kAround}, changes);
   for (const tzdb::Transition& t : changes) high = std::max(high, t.offset);
   return high;
 }
@@ -698,10 +727,7 @@ void check_zone_model(const RRuleSet& set) {
                                 set.dtstart.time ? set.dtstart.time->hour : 0,
                                 set.dtstart.time ? set.dtstart.time->minute : 0,
                                 set.dtstart.time ? set.dtstart.time->second : 0);
-  const bool start_in_gap = zone.lookup_local(wall).kind == tzdb::LocalKind::gap;
-  // Known engine fault (see the top): a start in a gap takes its defaults from the resolved
-  // start instead of the written wall time. Remove once the engine takes the written one.
-  if (start_in_gap && !kCheckKnownFaults) return;
+  const bool start_in_gap = zone.lookup_local(LocalSeconds{wall}).kind == tzdb::LocalKind::gap;
   // A candidate of the start's period written before the start but in a gap can land after
   // it; the UTC expansion never forms those, so no change may lie in the two days before
   // the start (other than the gap the start itself is in, whose candidates land before it).
@@ -711,17 +737,18 @@ void check_zone_model(const RRuleSet& set) {
   if (start_in_gap && !before_start.empty()) before_start.pop_back();
   if (!before_start.empty()) return;
 
-  const ZonedDateTime naive_start{wall, tzdb::utc_zone(), 0};
+  const ZonedDateTime naive_start{UtcSeconds{wall}, tzdb::utc_zone(), 0};
   for (const RRule& rule : set.rrules) {
-    Result<expansion::EngineRule> zoned = expansion::build_engine_rule_in_zone(rule, *start, zone);
+    Result<expansion::EngineRule> zoned = engine_rule(rule, set, *start, zone);
     if (!zoned) return;
     RRule plain = rule;
     plain.count.reset();
     plain.until.reset();
-    Result<expansion::EngineRule> naive = expansion::build_engine_rule(plain, naive_start, {});
+    Result<expansion::EngineRule> naive =
+        expansion::build_engine_rule(plain, naive_start, LocalSeconds{wall}, std::nullopt);
     require(bool(naive), "a rule that builds in a zone builds in UTC");
     std::optional<int64_t> until;
-    if (rule.until) until = to_zoned(*rule.until, zone)->instant;
+    if (rule.until) until = to_zoned(*rule.until, zone)->instant.value;
     const std::size_t wanted =
         std::min<std::size_t>(kModelOccurrences, rule.count.value_or(UINT32_MAX));
 
@@ -732,7 +759,7 @@ void check_zone_model(const RRuleSet& set) {
     for (std::size_t n = 0; wanted > 0; ++n) {
       const std::optional<expansion::Occurrence> c = candidates.next();
       if (!c) break;
-      const int64_t floor = c->instant - highest_offset_near(zone, c->instant);
+      const int64_t floor = c->instant.value - highest_offset_near(zone, c->instant.value);
       if (instants.size() >= wanted &&
           floor > *std::next(instants.begin(), static_cast<std::ptrdiff_t>(wanted - 1)))
         break;
@@ -741,8 +768,8 @@ void check_zone_model(const RRuleSet& set) {
         known = floor - 1;  // later candidates land at floor or after
         break;
       }
-      const int64_t t = resolve_wall(zone, c->instant);
-      if (t < start->instant || (until && t > *until)) continue;
+      const int64_t t = resolve_wall(zone, c->instant.value);
+      if (t < start->instant.value || (until && t > *until)) continue;
       instants.insert(t);
     }
     std::vector<int64_t> found(instants.begin(), instants.end());
@@ -758,7 +785,7 @@ void check_zone_model(const RRuleSet& set) {
       const std::optional<expansion::Occurrence> o = engine.next();
       if (!o) break;
       require(o->offset == zone.offset_at(o->instant), "an occurrence carries the offset in force");
-      got.push_back(o->instant);
+      got.push_back(o->instant.value);
     }
     const int64_t horizon =
         std::min(known, got.size() == wanted && wanted > 0 ? got.back() : kNever);
@@ -802,9 +829,9 @@ void check_set(const RRuleSet& set, Bytes& in) {
   check_reference(*ref, s);
   check_zone_model(set);
   // Throughput filter: sets whose excluded runs may reach the engine's exclusion budget
-  // (where SetIterator cuts the stream, see the top) take seconds per query under the
-  // sanitizers, and the fuzzer drifts towards them. They keep the two checks above.
-  if (ref->excluded_run && !kCheckKnownFaults) return;
+  // take seconds per query under the sanitizers, and the fuzzer drifts towards them. They
+  // keep the checks above; VORELANE_FUZZ_SLOW=1 runs every check on them too.
+  if (ref->excluded_run && !kCheckSlow) return;
   check_all(set, s, in);
   check_iteration(set, s, in);
   check_between(set, s, in);

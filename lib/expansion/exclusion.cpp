@@ -78,9 +78,10 @@ bool better(const Coverage& a, const std::optional<Coverage>& b) {
          (a.through_instant == b->through_instant && a.from_wall < b->from_wall);
 }
 
-// EXRULEs that may cover rules of other patterns: fine, every unit, no COUNT or BYSETPOS.
+// EXRULEs that may cover rules of other patterns: daily or finer, every unit, no COUNT or
+// BYSETPOS.
 bool may_cover_others(const EngineRule& x) {
-  return x.frequency >= Frequency::Hourly && x.interval == 1 && !x.count && x.set_positions.empty();
+  return x.frequency >= Frequency::Daily && x.interval == 1 && !x.count && x.set_positions.empty();
 }
 
 }  // namespace
@@ -160,6 +161,9 @@ std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrul
   if (exrule.count || !exrule.set_positions.empty() || exrule.interval != 1) return std::nullopt;
   int64_t unit = 0;
   switch (exrule.frequency) {
+    case Frequency::Daily:  // its hours, minutes and seconds are lists (the start's by default)
+      unit = civil::kSecondsPerDay;
+      break;
     case Frequency::Hourly:
       unit = 3600;
       break;

@@ -33,10 +33,12 @@ test('a run covered up to an UNTIL is skipped, on every path', () => {
     [[2024, 4, 30, 0, 0, 1, 0], [2024, 4, 30, 0, 0, 2, 0]]);
 });
 
-test('a rule every second of an endless EXRULE covers is empty, proven at once', () => {
-  for (const rule of ['FREQ=DAILY', 'FREQ=DAILY;COUNT=4294967295']) {
+test('a rule every occurrence of an endless EXRULE covers is empty, proven at once', () => {
+  const pairs = [['FREQ=DAILY', 'FREQ=SECONDLY'], ['FREQ=DAILY;COUNT=4294967295', 'FREQ=SECONDLY'],
+    ['FREQ=MONTHLY', 'FREQ=DAILY'], ['FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU', 'FREQ=DAILY']];
+  for (const [rule, exrule] of pairs) {
     const lines = ['DTSTART;TZID=Europe/Berlin:20240101T090000', `RRULE:${rule}`];
-    for (let i = 0; i < 8; i++) lines.push('EXRULE:FREQ=SECONDLY');
+    for (let i = 0; i < 8; i++) lines.push(`EXRULE:${exrule}`);
     const set = RRuleSet.parse(lines.join('\n'));
     assert.strictEqual(set.all(10).length, 0, rule);
     assert.strictEqual(set.iterator().next(new Int32Array(7)), false, rule);

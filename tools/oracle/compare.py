@@ -428,9 +428,8 @@ def focused_rule(r, zone):
 def dst_case(r, zones):
     """A case in a zone with changes, or None to draw again. The start occurs once, and no
     change lies in the two days before it: a candidate of the start's period written before
-    the start but in a gap could land after it, and dateutil never forms those. (A start in
-    a gap must also take its defaults from the written wall time, which the engine does not
-    yet do.)"""
+    the start but in a gap could land after it, and dateutil never forms those. Starts in a
+    gap come from gap_start_case (--gap-starts)."""
     zone = zones[r.choice(DST_ZONES)]
     if GAP_STARTS and r.random() < 0.5:
         return gap_start_case(r, zone)
@@ -471,6 +470,8 @@ def finish_dst_case(r, zone, start, text):
     if "UNTIL=" in text:
         until = split_rule(text)[2]
         local = dt.datetime.strptime(until[:-1], "%Y%m%dT%H%M%S")
+        if zone.to_zoned(local) < zone.to_zoned(start):
+            return None  # an UNTIL before the start's instant is refused by design
         written = wall_text(local)
         if r.random() < 0.5:
             written = wall_text(EPOCH + dt.timedelta(seconds=zone.to_zoned(local))) + "Z"

@@ -27,8 +27,9 @@ void print_transitions(std::istringstream& in) {
     return;
   }
   std::vector<vorelane::tzdb::Transition> transitions;
-  zone->transitions_between(from, to, transitions);
-  for (size_t i = 0; i < transitions.size(); ++i) std::cout << (i ? " " : "") << transitions[i].at;
+  zone->transitions_between(vorelane::UtcSeconds{from}, vorelane::UtcSeconds{to}, transitions);
+  for (size_t i = 0; i < transitions.size(); ++i)
+    std::cout << (i ? " " : "") << transitions[i].at.value;
   std::cout << '\n';
 }
 

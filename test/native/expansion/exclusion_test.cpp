@@ -44,6 +44,7 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
   constexpr int64_t kNone = 1;  // marks a row whose pair proves nothing
   const char* start = "20240101T090000";
   const int64_t start_wall = civil::seconds_from_civil(2024, 1, 1, 9, 0, 0);
+  const int64_t start_day = civil::seconds_from_civil(2024, 1, 1, 0, 0, 0);
   const int64_t until = instant("20251231T235900Z", "UTC").value;
   struct Row {
     const char* rule;
@@ -62,7 +63,7 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
       {"FREQ=DAILY;COUNT=9", "FREQ=DAILY;COUNT=5", kNone, 0},  // the rule outlives it
       {"FREQ=DAILY", "FREQ=DAILY;COUNT=5", kNone, 0},
       {"FREQ=DAILY", "FREQ=DAILY;INTERVAL=2", kNone, 0},
-      {"FREQ=DAILY", "FREQ=DAILY;BYHOUR=9,10", kNone, 0},
+      {"FREQ=DAILY", "FREQ=DAILY;BYHOUR=10", kNone, 0},
       // A fine EXRULE admitting every time of day the rule uses, from its first period on.
       {"FREQ=DAILY", "FREQ=SECONDLY", start_wall, INT64_MAX},
       {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;BYHOUR=2;BYMINUTE=30", "FREQ=SECONDLY", start_wall,
@@ -80,6 +81,19 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
       {"FREQ=DAILY", "FREQ=SECONDLY;INTERVAL=2", kNone, 0},
       {"FREQ=DAILY", "FREQ=SECONDLY;BYSETPOS=1;BYSECOND=0", kNone, 0},
       {"FREQ=DAILY", "FREQ=SECONDLY;INTERVAL=0", kNone, 0},
+      // Every day at the times the rule uses, from the start's day on.
+      {"FREQ=MONTHLY", "FREQ=DAILY", start_day, INT64_MAX},
+      {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", "FREQ=DAILY;UNTIL=20251231T235900Z", start_day, until},
+      {"FREQ=WEEKLY;BYHOUR=9,17", "FREQ=DAILY;BYHOUR=8,9,17", start_day, INT64_MAX},
+      {"FREQ=DAILY", "FREQ=DAILY;BYHOUR=9,10", start_day, INT64_MAX},
+      {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=5", "FREQ=DAILY;BYMONTH=3;BYMONTHDAY=5", start_day,
+       INT64_MAX},
+      // Not the same day filters (the rule's day of the month comes from the start).
+      {"FREQ=YEARLY;BYMONTH=3", "FREQ=DAILY;BYMONTH=3", kNone, 0},
+      {"FREQ=HOURLY", "FREQ=DAILY", kNone, 0},  // the rule uses every hour
+      {"FREQ=MONTHLY", "FREQ=DAILY;BYHOUR=10", kNone, 0},
+      {"FREQ=MONTHLY", "FREQ=DAILY;INTERVAL=2", kNone, 0},
+      {"FREQ=MONTHLY", "FREQ=DAILY;COUNT=1000", kNone, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.rule) + " minus " + row.exrule);
@@ -214,8 +228,10 @@ TEST(ExclusionRuns, ProofsAgreeWithAPlainDifference) {
         pick({"FREQ=DAILY", "FREQ=HOURLY;INTERVAL=5", "FREQ=MINUTELY;INTERVAL=37",
               "FREQ=WEEKLY;BYDAY=MO,SA;BYHOUR=0,2,23", "FREQ=DAILY;BYHOUR=0,1,2,3;BYMINUTE=30"});
     const std::string rule_text = base + pick({"", ";COUNT=40", ";UNTIL=20250101T000000Z"});
-    const std::string ex_text = pick({"same", "FREQ=SECONDLY", "FREQ=MINUTELY;BYSECOND=0,30",
-                                      "FREQ=HOURLY;BYMINUTE=0,30;BYSECOND=0"});
+    const std::string ex_text =
+        pick({"same", "FREQ=SECONDLY", "FREQ=MINUTELY;BYSECOND=0,30",
+              "FREQ=HOURLY;BYMINUTE=0,30;BYSECOND=0", "FREQ=DAILY;BYHOUR=0,1,2,3,23;BYMINUTE=15,30",
+              "FREQ=DAILY;BYHOUR=0,2,23,9;BYMINUTE=0,15,30;BYSECOND=0"});
     const std::string ex_end = pick({"", ";UNTIL=20240402T000000Z", ";UNTIL=20181104T060000Z"});
     const std::string exrule_text = (ex_text == "same" ? base : ex_text) + ex_end;
     SCOPED_TRACE(rule_text + " minus " + exrule_text + " from " + start + " " + zone);

@@ -570,6 +570,11 @@ void check_between(const RRuleSet& set, const Stream& s, Bytes& in) {
     // before it: giving up there is a loud answer, never a short one.
     if (!found && found.error().rfind("Gave up: ", 0) == 0) continue;
     require(bool(found), "between succeeds");
+    if (kShow && out != tuples_of(expected, 0, expected.size())) {
+      std::fprintf(stderr, "between(%s, %s, %s)\n", format_datetime(after).c_str(),
+                   format_datetime(before).c_str(), inclusive ? "inclusive" : "exclusive");
+      show_difference(out, tuples_of(expected, 0, expected.size()));
+    }
     require(out == tuples_of(expected, 0, expected.size()),
             "between is the stream filtered by its bounds");
   }

@@ -116,10 +116,22 @@ std::optional<UtcSeconds> RuleCounter::steady_at_or_before(UtcSeconds i, UtcSeco
 uint64_t RuleCounter::selected_of(uint64_t n) {
   if (r_.set_positions_.empty()) return n;
   if (n == selected_n_) return selected_;
+  // Distinct indices: unique positions can still name one candidate twice (-10 and 16 of
+  // 25). Positions are sorted, so the positive ones give ascending indices, as do the
+  // negative ones; a negative one repeats a positive one when their indices meet.
   uint64_t picks = 0;
+  const auto in_range = [n](int64_t index) {
+    return index >= 0 && index < static_cast<int64_t>(n);
+  };
   for (const int32_t p : r_.set_positions_) {
-    const int64_t index = p > 0 ? int64_t{p} - 1 : static_cast<int64_t>(n) + p;
-    if (index >= 0 && index < static_cast<int64_t>(n)) ++picks;  // positions are unique
+    if (p > 0 && in_range(int64_t{p} - 1)) ++picks;
+    if (p < 0) {
+      const int64_t index = static_cast<int64_t>(n) + p;
+      const int64_t as_positive = index + 1;  // the positive position of that index
+      if (in_range(index) &&
+          !std::binary_search(r_.set_positions_.begin(), r_.set_positions_.end(), as_positive))
+        ++picks;
+    }
   }
   selected_n_ = n;
   selected_ = picks;

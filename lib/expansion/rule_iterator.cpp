@@ -284,7 +284,9 @@ bool RuleIterator::select_positions() {
     const int64_t index = p > 0 ? p - 1 : n + p;
     if (index >= 0 && index < n) selected_.push_back(static_cast<uint64_t>(index));
   }
-  std::sort(selected_.begin(), selected_.end());  // set positions are unique: so are indices
+  // Unique positions can still name one candidate twice (-10 and 16 of 25).
+  std::sort(selected_.begin(), selected_.end());
+  selected_.erase(std::unique(selected_.begin(), selected_.end()), selected_.end());
   selection_ = selected_;
   selection_total_ = candidate_count_;
   return !selected_.empty();

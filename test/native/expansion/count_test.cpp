@@ -55,11 +55,14 @@ Drawn draw(std::mt19937& random) {
       "FREQ=MINUTELY;INTERVAL=7",
       "FREQ=SECONDLY;INTERVAL=900",
       "FREQ=SECONDLY;INTERVAL=86400;BYMONTHDAY=1,15",
+      // Distinct positions naming one candidate: -10 and 16 of 25, 1 and -2 of 2.
+      "FREQ=MONTHLY;BYHOUR=4,10,13,21,22;BYSECOND=1,5,8,9,21;BYSETPOS=-12,-10,16",
+      "FREQ=DAILY;BYHOUR=9,17;BYSETPOS=1,-2",
   };
   static const char* const kStarts[] = {"20240101T000000", "20240331T023000", "20241027T023000",
                                         "20241006T021500", "20181104T000000", "20111229T090000",
                                         "19990228T133000", "20240310T020000"};
-  return Drawn{kRules[pick(22)], kStarts[pick(8)], kZones[pick(10)]};
+  return Drawn{kRules[pick(std::ssize(kRules))], kStarts[pick(8)], kZones[pick(10)]};
 }
 
 // The number of occurrences before `t`, by expanding them; stops past `limit`.

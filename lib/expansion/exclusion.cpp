@@ -11,9 +11,32 @@
 namespace vorelane::expansion {
 namespace {
 
-bool has_day_filter(const EngineRule& r) {
-  return !r.months.empty() || !r.month_days.empty() || !r.year_days.empty() ||
-         !r.week_numbers.empty() || !r.weekdays.empty();
+// a holds values and each is one of b's (both ascending).
+template <typename T>
+bool nonempty_subset(const std::vector<T>& a, const std::vector<T>& b) {
+  return !a.empty() && std::includes(b.begin(), b.end(), a.begin(), a.end());
+}
+
+// Every day the rule's filters let through passes those of an EXRULE that steps every day or
+// finer (which reads a BYDAY ordinal as every such weekday): each list the EXRULE has, the
+// rule has too, with values the EXRULE's admit. On the lists as written, so 31 and -1 are
+// different days here even where they are one: that proves less, never anything false.
+bool day_filters_admit(const EngineRule& exrule, const EngineRule& rule) {
+  if (!exrule.months.empty() && !nonempty_subset(rule.months, exrule.months)) return false;
+  if (!exrule.month_days.empty() && !nonempty_subset(rule.month_days, exrule.month_days))
+    return false;
+  if (!exrule.year_days.empty() && !nonempty_subset(rule.year_days, exrule.year_days)) return false;
+  if (!exrule.week_numbers.empty() && (exrule.week_start != rule.week_start ||
+                                       !nonempty_subset(rule.week_numbers, exrule.week_numbers)))
+    return false;
+  if (!exrule.weekdays.empty()) {
+    uint32_t admitted = 0;  // bit w: weekday w
+    for (const NWeekday& w : exrule.weekdays) admitted |= 1u << static_cast<int>(w.weekday);
+    if (rule.weekdays.empty()) return false;
+    for (const NWeekday& w : rule.weekdays)  // the n-th Monday is a Monday
+      if (!((admitted >> static_cast<int>(w.weekday)) & 1u)) return false;
+  }
+  return true;
 }
 
 // The same year masks: a fine EXRULE reads a BYDAY ordinal as every such weekday, a superset
@@ -176,7 +199,7 @@ std::optional<Coverage> coverage(const EngineRule& rule, const EngineRule& exrul
     default:
       return std::nullopt;
   }
-  if (has_day_filter(exrule) && !same_day_filters(exrule, rule)) return std::nullopt;
+  if (!day_filters_admit(exrule, rule)) return std::nullopt;
   if (!admits(exrule.hours, rule.hours) || !admits(exrule.minutes, rule.minutes) ||
       !admits(exrule.seconds, rule.seconds))
     return std::nullopt;

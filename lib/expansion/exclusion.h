@@ -10,15 +10,16 @@
 //   - the same pattern (frequency, interval, week start, every list after defaults): the two
 //     rules have the same candidates, so the EXRULE removes the rule's occurrences up to its
 //     UNTIL; with COUNT, when the rule's own COUNT is no larger, likewise;
-//   - an EXRULE without COUNT, BYSETPOS or day filters of its own (or with exactly the rule's
-//     day filters) that steps every day, hour, minute or second (interval 1) and admits every
-//     hour, minute and second the rule uses: a plain FREQ=SECONDLY admits every candidate of
+//   - an EXRULE without COUNT or BYSETPOS that steps every day, hour, minute or second
+//     (interval 1) and admits every day (each of its day lists holds the rule's list of that
+//     kind), hour, minute and second the rule uses: a plain FREQ=SECONDLY admits every candidate of
 //     any rule, a plain FREQ=DAILY every one of a rule at the start's time of day. Its
 //     candidates are every wall time from its first period on that pass its filters.
 //
 //   rule FREQ=DAILY, exrule FREQ=SECONDLY         -> {first second of the start, forever}
 //   rule FREQ=MINUTELY, exrule FREQ=MINUTELY;UNTIL=u -> {every wall time, through u}
 //   rule FREQ=MONTHLY, exrule FREQ=DAILY           -> {the start's day, forever}
+//   rule FREQ=WEEKLY;BYDAY=MO, exrule FREQ=DAILY;BYDAY=MO,TU -> {the start's day, forever}
 //   rule FREQ=DAILY;BYHOUR=9, exrule FREQ=HOURLY;BYHOUR=10 -> nothing known
 #pragma once
 

@@ -35,7 +35,8 @@ test('a run covered up to an UNTIL is skipped, on every path', () => {
 
 test('a rule every occurrence of an endless EXRULE covers is empty, proven at once', () => {
   const pairs = [['FREQ=DAILY', 'FREQ=SECONDLY'], ['FREQ=DAILY;COUNT=4294967295', 'FREQ=SECONDLY'],
-    ['FREQ=MONTHLY', 'FREQ=DAILY'], ['FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU', 'FREQ=DAILY']];
+    ['FREQ=MONTHLY', 'FREQ=DAILY'], ['FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU', 'FREQ=DAILY'],
+    ['FREQ=WEEKLY;BYDAY=MO', 'FREQ=DAILY;BYDAY=MO,TU']];
   for (const [rule, exrule] of pairs) {
     const lines = ['DTSTART;TZID=Europe/Berlin:20240101T090000', `RRULE:${rule}`];
     for (let i = 0; i < 8; i++) lines.push(`EXRULE:${exrule}`);

@@ -88,8 +88,15 @@ TEST(Coverage, PatternsAnEXRULEProvablyRemoves) {
       {"FREQ=DAILY", "FREQ=DAILY;BYHOUR=9,10", start_day, INT64_MAX},
       {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=5", "FREQ=DAILY;BYMONTH=3;BYMONTHDAY=5", start_day,
        INT64_MAX},
-      // Not the same day filters (the rule's day of the month comes from the start).
-      {"FREQ=YEARLY;BYMONTH=3", "FREQ=DAILY;BYMONTH=3", kNone, 0},
+      // Day lists that admit the rule's: each kind the EXRULE lists, the rule lists within it.
+      {"FREQ=YEARLY;BYMONTH=3", "FREQ=DAILY;BYMONTH=3,4", start_day, INT64_MAX},
+      {"FREQ=WEEKLY;BYDAY=MO", "FREQ=DAILY;BYDAY=MO,TU", start_day, INT64_MAX},
+      {"FREQ=WEEKLY", "FREQ=MINUTELY;BYSECOND=0;BYDAY=MO,TH", start_wall, INT64_MAX},  // Mondays
+      {"FREQ=MONTHLY;BYDAY=1MO,-1FR", "FREQ=HOURLY;BYDAY=MO,FR", start_wall, INT64_MAX},
+      {"FREQ=WEEKLY", "FREQ=MINUTELY;BYSECOND=0;BYDAY=SA,TH", kNone, 0},
+      {"FREQ=DAILY", "FREQ=HOURLY;BYMONTH=1", kNone, 0},  // the rule runs all year
+      {"FREQ=MONTHLY;BYDAY=1MO", "FREQ=DAILY;BYMONTHDAY=1,2,3,4,5,6,7", kNone, 0},
+      {"FREQ=MONTHLY;BYMONTHDAY=31", "FREQ=DAILY;BYMONTHDAY=-1", kNone, 0},  // not read as one
       {"FREQ=HOURLY", "FREQ=DAILY", kNone, 0},  // the rule uses every hour
       {"FREQ=MONTHLY", "FREQ=DAILY;BYHOUR=10", kNone, 0},
       {"FREQ=MONTHLY", "FREQ=DAILY;INTERVAL=2", kNone, 0},
@@ -231,7 +238,9 @@ TEST(ExclusionRuns, ProofsAgreeWithAPlainDifference) {
     const std::string ex_text =
         pick({"same", "FREQ=SECONDLY", "FREQ=MINUTELY;BYSECOND=0,30",
               "FREQ=HOURLY;BYMINUTE=0,30;BYSECOND=0", "FREQ=DAILY;BYHOUR=0,1,2,3,23;BYMINUTE=15,30",
-              "FREQ=DAILY;BYHOUR=0,2,23,9;BYMINUTE=0,15,30;BYSECOND=0"});
+              "FREQ=DAILY;BYHOUR=0,2,23,9;BYMINUTE=0,15,30;BYSECOND=0",
+              "FREQ=DAILY;BYDAY=MO,SA,SU;BYHOUR=0,2,23,9;BYMINUTE=0,15,30;BYSECOND=0",
+              "FREQ=MINUTELY;BYMONTH=3,4,10,11;BYSECOND=0"});
     const std::string ex_end = pick({"", ";UNTIL=20240402T000000Z", ";UNTIL=20181104T060000Z"});
     const std::string exrule_text = (ex_text == "same" ? base : ex_text) + ex_end;
     SCOPED_TRACE(rule_text + " minus " + exrule_text + " from " + start + " " + zone);

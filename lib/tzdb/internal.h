@@ -75,6 +75,11 @@ struct Span {
 
 // The span of the footer rule that holds `utc`, for any int64 instant.
 Span posix_span_at(const PosixTz& tz, int64_t utc);
+// Appends the footer rule's changes with from <= at < to, ascending, as span_at walks would
+// find them: a change to the type already in force (`current` at `from`) is left out. Year
+// by year, for |from|, |to| < 2^55.
+void posix_transitions(const PosixTz& tz, Local current, int64_t from, int64_t to,
+                       std::vector<Transition>& out);
 
 struct ZoneData {
   Local initial;                  // before the first transition

@@ -126,6 +126,11 @@ std::optional<int32_t> east_offset(TzParser& parser) {
 // Seconds in 400 Gregorian years, the period of every POSIX rule.
 constexpr int64_t kCycle = civil::kDaysPer400Years * civil::kSecondsPerDay;
 
+// A change of year y lies within this of y: at most this before 1 January of y and at most
+// this after 1 January of y + 1 (rule times reach 167 h either way, offsets 26 h).
+constexpr int64_t kYearReach = 9 * civil::kSecondsPerDay;
+static_assert(167 * 3600 + kMaxOffset < kYearReach);
+
 struct Event {
   int64_t at;     // UTC instant, in the reduced frame
   int64_t order;  // year * 2 + (0 for the start of DST, 1 for its end): breaks ties
@@ -231,9 +236,11 @@ Span posix_span_at(const PosixTz& tz, int64_t utc) {
   // Roughly the year of `reduced` (within days of it, which the reach below allows for).
   const int64_t year = 1970 + (reduced + 2 * civil::kSecondsPerDay) / 31556952;
 
-  // The last change at or before `reduced` and the first one after it. A change of year y lies
-  // within about nine days of that year (rule times up to 167 h, offsets up to 26 h), so three
-  // years nearly always suffice; odd rules get a wider look.
+  // The last change at or before `reduced` and the first one after it: among the changes of
+  // the years from `year` - 2 to `year` + 2 (with the estimate's error, 3), since every year
+  // has two changes within kYearReach of it. Three years nearly always settle it; a change of
+  // a year outside them can only come between when the ones found lie near their edges (odd
+  // rules, whose changes stray into the next year), and then seven are read.
   std::array<Event, 14> events;  // collect() writes what is read; zeroing it cost a fifth
   const Event* previous = nullptr;
   const Event* next = nullptr;
@@ -249,7 +256,13 @@ Span posix_span_at(const PosixTz& tz, int64_t utc) {
         next = &e;
       }
     }
-    if (previous != nullptr && next != nullptr) break;
+    if (previous == nullptr || next == nullptr) continue;
+    // Changes of earlier years are at most this late, of later years at least this early.
+    const int64_t earlier_end =
+        civil::days_from_civil(year - reach, 1, 1) * civil::kSecondsPerDay + kYearReach;
+    const int64_t later_start =
+        civil::days_from_civil(year + reach + 1, 1, 1) * civil::kSecondsPerDay - kYearReach;
+    if (previous->at > earlier_end && next->at < later_start) break;
   }
 
   Span span{kMinTime, kMaxTime, tz.standard};
@@ -261,6 +274,60 @@ Span posix_span_at(const PosixTz& tz, int64_t utc) {
   }
   if (next != nullptr) span.end = saturating_add(utc, next->at - reduced);
   return span;
+}
+
+void posix_transitions(const PosixTz& tz, Local current, int64_t from, int64_t to,
+                       std::vector<Transition>& out) {
+  if (!tz.daylight || from >= to) return;
+  // Once year y is out every change still to come is at 1 January of y + 1 less kYearReach or
+  // later: the changes below that are final and leave in order. Held meanwhile: those of
+  // year y past that point, two at most, and the two of the year being added.
+  std::array<Event, 4> held;
+  std::size_t count = 0;
+  const auto emit = [&](const Event& e) {
+    const Local type = e.to_dst ? *tz.daylight : tz.standard;
+    if (type == current) return;
+    out.push_back(Transition{UtcSeconds{e.at}, type.offset, type.is_dst});
+    current = type;
+  };
+  int64_t year = civil::civil_from_days(civil::floor_div(from, civil::kSecondsPerDay)).year - 1;
+  int64_t january_first = civil::days_from_civil(year, 1, 1);
+  uint32_t weekday = civil::weekday_from_days(january_first);
+  for (;;) {
+    const int64_t midnight = january_first * civil::kSecondsPerDay;
+    if (midnight - kYearReach >= to) break;  // this year's changes and all later ones are too late
+    const bool leap = civil::is_leap_year(year);
+    const std::size_t kind = (leap ? 7u : 0u) + weekday;
+    const Event changes[2] = {
+        {midnight + tz.start.days[kind] * civil::kSecondsPerDay + tz.start.time -
+             tz.standard.offset,
+         year * 2, true},
+        {midnight + tz.end.days[kind] * civil::kSecondsPerDay + tz.end.time - tz.daylight->offset,
+         year * 2 + 1, false}};
+    for (const Event& e : changes) {
+      if (e.at < from || e.at >= to) continue;
+      std::size_t i = count++;  // insertion into the held ones, kept sorted
+      for (; i > 0 && e.before(held[i - 1]); --i) held[i] = held[i - 1];
+      held[i] = e;
+    }
+    const uint32_t length = leap ? 366u : 365u;
+    january_first += length;
+    weekday = (weekday + length) % 7;
+    ++year;
+    // Final: earlier than every change of the years to come. Of changes at one instant the
+    // last decides (as posix_span_at reads them), so one is left out when the next ties it.
+    const int64_t final_below = january_first * civil::kSecondsPerDay - kYearReach;
+    std::size_t done = 0;
+    while (done < count && held[done].at < final_below) {
+      if (done + 1 == count || held[done + 1].at != held[done].at) emit(held[done]);
+      ++done;
+    }
+    std::copy(held.begin() + static_cast<std::ptrdiff_t>(done),
+              held.begin() + static_cast<std::ptrdiff_t>(count), held.begin());
+    count -= done;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (i + 1 == count || held[i + 1].at != held[i].at) emit(held[i]);
 }
 
 }  // namespace vorelane::tzdb::detail

@@ -69,7 +69,15 @@ void transitions_between(const ZoneData& zone, int64_t from, int64_t to,
     if (before != span.local)
       out.push_back(Transition{UtcSeconds{from}, span.local.offset, span.local.is_dst});
   }
+  // Past the list the footer rule alone decides, and its changes come a year at a time.
+  constexpr int64_t kGenerated = int64_t{1} << 55;
+  const bool footer_changes = zone.footer && zone.footer->daylight && to < kGenerated;
   while (span.end < to) {
+    if (footer_changes && (zone.at.empty() || span.end > zone.at.back() + 1) &&
+        span.end > -kGenerated) {
+      posix_transitions(*zone.footer, span.local, span.end, to, out);
+      return;
+    }
     const Span next = zone.span_at(span.end);
     if (next.local != span.local) {
       out.push_back(Transition{UtcSeconds{span.end}, next.local.offset, next.local.is_dst});

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/common/civil.h"
@@ -211,7 +212,8 @@ TEST(tzdb_posix, FixedOffset) {
 TEST(tzdb_posix, SpansAreContiguous) {
   for (const char* text :
        {"CET-1CEST,M3.5.0,M10.5.0/3", "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
-        "XXX3YYY,M3.1.0/167,M10.1.0/-167", "IST-1GMT0,M10.5.0,M3.5.0/1"}) {
+        "XXX3YYY,M3.1.0/167,M10.1.0/-167", "IST-1GMT0,M10.5.0,M3.5.0/1",
+        "AAA0BBB,M1.1.0/-167,M12.5.6/167"}) {
     const ZoneData zone = rule_zone(text);
     for (const int64_t from :
          {int64_t{-3 * 31556952}, kCycle - 3 * 31556952, INT64_MIN, INT64_MAX - 6 * 31556952}) {
@@ -223,6 +225,56 @@ TEST(tzdb_posix, SpansAreContiguous) {
         EXPECT_EQ(zone.offset_at(span.end - 1), span.local.offset) << text;
         EXPECT_EQ(zone.offset_at(span.end), next.local.offset) << text;
         span = next;
+      }
+    }
+  }
+}
+
+// Changes are listed a year at a time; a walk from span to span, which reads the rule through
+// posix_span_at, must find the same ones: rules whose changes cross into the next or previous
+// year, tie at one instant, or never change anything (daylight time all year).
+TEST(tzdb_posix, ListedChangesAreThoseOfASpanWalk) {
+  // Changes that stray a week into the next year: daylight time from 167 h before the first
+  // Sunday of January to 167 h after the last Saturday of December. In 2023 the year's end
+  // (2024-01-06T22:00Z) comes after the next year's start (2023-12-31T01:00Z), so just before
+  // that start the last change is 2022's end, on 2023-01-06: standard time.
+  const ZoneData odd = rule_zone("AAA0BBB,M1.1.0/-167,M12.5.6/167");
+  EXPECT_EQ(odd.offset_at(at(2023, 12, 31, 0, 59, 59)), 0);
+  EXPECT_EQ(odd.span_at(at(2023, 12, 31, 0, 59, 59)).start, at(2023, 1, 6, 22));
+  EXPECT_EQ(odd.offset_at(at(2023, 12, 31, 1)), 3600);
+
+  for (const char* text :
+       {"CET-1CEST,M3.5.0,M10.5.0/3", "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
+        "XXX3YYY,M3.1.0/167,M10.1.0/-167", "IST-1GMT0,M10.5.0,M3.5.0/1", "EST5EDT,0/0,J365/25",
+        "XXX3YYY,J60/25,300/-2", "AAA0BBB,M1.1.0/-167,M12.5.6/167", "AAA-24:59:59BBB24:59:59,J1,J2",
+        "AAA0BBB,J365/167,J1/-167", "AAA0BBB-1,J60/1,J60/2", "AAA0BBB,M2.5.0/0,M2.4.6/24"}) {
+    const ZoneData zone = rule_zone(text);
+    for (const auto& [from, to] : std::vector<std::pair<int64_t, int64_t>>{
+             {at(2023, 12, 20), at(2031, 1, 10)},
+             {at(-262143, 1, 1), at(-262100, 1, 1)},
+             {at(262100, 1, 1), at(262142, 12, 31)},
+             {at(1, 1, 1), at(1, 1, 2)},
+             {-(int64_t{1} << 54), -(int64_t{1} << 54) + kCycle}}) {
+      std::vector<Transition> walked;
+      Span span = zone.span_at(from);
+      if (span.start == from && zone.span_at(from - 1).local != span.local)
+        walked.push_back(Transition{UtcSeconds{from}, span.local.offset, span.local.is_dst});
+      while (span.end < to) {
+        const Span next = zone.span_at(span.end);
+        if (next.local != span.local)
+          walked.push_back(Transition{UtcSeconds{span.end}, next.local.offset, next.local.is_dst});
+        span = next;
+      }
+      EXPECT_EQ(changes(text, from, to), walked) << text << " from " << from;
+      // Starting on each change and a second either side of it.
+      for (std::size_t i = 0; i < walked.size() && i < 6; ++i) {
+        for (const int64_t d : {-1, 0, 1}) {
+          const int64_t a = walked[i].at.value + d;
+          std::vector<Transition> tail;
+          for (const Transition& t : walked)
+            if (t.at.value >= a) tail.push_back(t);
+          EXPECT_EQ(changes(text, a, to), tail) << text << " from " << a;
+        }
       }
     }
   }

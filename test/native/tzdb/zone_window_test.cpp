@@ -11,6 +11,7 @@
 
 #include "lib/common/civil.h"
 #include "lib/tzdb/inspect.h"
+#include "lib/tzdb/internal.h"
 #include "lib/tzdb/tzdb.h"
 #include "lib/tzdb/zone_window.h"
 
@@ -85,6 +86,48 @@ TEST(tzdbZoneWindow, AnswersAsItsZoneDoes) {
         zone.transitions_between(UtcSeconds{a}, UtcSeconds{b}, want);
         ASSERT_EQ(got, want) << zone.name() << " [" << a << ", " << b << ")";
       }
+    }
+  }
+}
+
+// Past a zone's list its changes are worked out a year at a time instead of span by span:
+// the same list as a walk from span to span, for every zone, over a millennium from the end of
+// its list, a stretch a hundred thousand years on, and ranges that start or end on a change.
+TEST(tzdbZoneWindow, FooterChangesAreThoseOfASpanWalk) {
+  const auto walk = [](const detail::ZoneData& data, int64_t from, int64_t to) {
+    std::vector<Transition> out;
+    detail::Span span = data.span_at(from);
+    if (span.start == from && data.span_at(from - 1).local != span.local)
+      out.push_back(Transition{UtcSeconds{from}, span.local.offset, span.local.is_dst});
+    while (span.end < to) {
+      const detail::Span next = data.span_at(span.end);
+      if (next.local != span.local)
+        out.push_back(Transition{UtcSeconds{span.end}, next.local.offset, next.local.is_dst});
+      span = next;
+    }
+    return out;
+  };
+  const int64_t far = civil::seconds_from_civil(100000, 1, 1, 0, 0, 0);
+  for (std::size_t z = 0; z < zone_count(); ++z) {
+    const Zone zone = zone_at(z);
+    const detail::ZoneData& data = *zone.entry().data;
+    if (!data.footer || !data.footer->daylight) continue;
+    const int64_t end = data.at.empty() ? 0 : data.at.back();
+    std::vector<std::pair<int64_t, int64_t>> ranges = {
+        {end - 3 * 366 * kDay, end + 1000 * 366 * kDay},
+        {end, end + 2},
+        {end + 1, end + kDay},
+        {far, far + 100 * 366 * kDay}};
+    const std::vector<Transition> first = walk(data, end + 1, end + 4 * 366 * kDay);
+    for (const Transition& t : first) {
+      ranges.emplace_back(t.at.value, t.at.value + 366 * kDay);
+      ranges.emplace_back(t.at.value - 1, t.at.value);
+      ranges.emplace_back(t.at.value + 1, t.at.value + 800 * kDay);
+    }
+    for (const auto& [from, to] : ranges) {
+      std::vector<Transition> got;
+      zone.transitions_between(UtcSeconds{from}, UtcSeconds{to}, got);
+      ASSERT_EQ(got, walk(data, from, to)) << zone.name() << " [" << from << ", " << to << ")";
     }
   }
 }

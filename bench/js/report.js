@@ -52,8 +52,9 @@ function tables(data) {
     `${Math.round(data.seconds)} s in all. Reproduce: \`${data.command}\`.`);
   out.push('');
   out.push('Ratios are medians over the runs, [lowest–highest] after them. **vs bound**: ' +
-    'vorelane\'s time over the native lower bound (the same tuples copied into a fresh buffer, ' +
-    '`bench/native/tuple_bound`). **Peers**: the peer\'s time over vorelane\'s, measured in the ' +
+    'vorelane\'s time over the native lower bound (a C++ loop writing the same tuples into a ' +
+    'fresh buffer from their wall times and offsets known in advance, `bench/native/tuple_bound`). ' +
+    '**Peers**: the peer\'s time over vorelane\'s, measured in the ' +
     'same run (above 1: vorelane is faster). ≠ marks results that differ from vorelane\'s (see ' +
     'the notes); — not run. Times per unit are on this shared machine and only indicative.');
   out.push('');

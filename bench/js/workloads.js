@@ -125,7 +125,6 @@ const workloads = [
       inclusive: false },
     n: sized(59, 59),
     libs: OURS,
-    heavy: true,
   },
   {
     id: 'iterator-skip-max',
@@ -136,7 +135,6 @@ const workloads = [
     query: { kind: 'skip', skip: 2147483647 },
     n: sized(1, 1),
     libs: OURS,
-    heavy: true,
   },
 
   // Reading and printing: RRULE values, parse then toString.

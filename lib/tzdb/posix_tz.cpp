@@ -140,24 +140,41 @@ struct Event {
   }
 };
 
+// Years one after another, each with the two changes of a rule that has daylight time.
+struct YearWalk {
+  int64_t year;
+  int64_t january_first;  // day number
+  uint32_t weekday;       // of 1 January, Monday = 0
+
+  explicit YearWalk(int64_t first)
+      : year(first),
+        january_first(civil::days_from_civil(first, 1, 1)),
+        weekday(civil::weekday_from_days(january_first)) {}
+
+  int64_t midnight() const { return january_first * civil::kSecondsPerDay; }
+  // To daylight time, then to standard time (in the order of the rule, not of time).
+  std::array<Event, 2> changes(const PosixTz& tz) const {
+    const std::size_t kind = (civil::is_leap_year(year) ? 7u : 0u) + weekday;
+    return {Event{midnight() + tz.start.days[kind] * civil::kSecondsPerDay + tz.start.time -
+                      tz.standard.offset,
+                  year * 2, true},
+            Event{midnight() + tz.end.days[kind] * civil::kSecondsPerDay + tz.end.time -
+                      tz.daylight->offset,
+                  year * 2 + 1, false}};
+  }
+  void advance() {
+    const uint32_t length = civil::days_in_year(year);
+    january_first += length;
+    weekday = (weekday + length) % 7;
+    ++year;
+  }
+};
+
 // The changes of years [first, last] into `events`; returns how many.
 std::size_t collect(const PosixTz& tz, int64_t first, int64_t last, std::array<Event, 14>& events) {
   std::size_t count = 0;
-  int64_t january_first = civil::days_from_civil(first, 1, 1);
-  uint32_t weekday = civil::weekday_from_days(january_first);
-  for (int64_t year = first; year <= last && count + 2 <= events.size(); ++year) {
-    const bool leap = civil::is_leap_year(year);
-    const std::size_t kind = (leap ? 7u : 0u) + weekday;
-    const int64_t midnight = january_first * civil::kSecondsPerDay;
-    events[count++] = Event{
-        midnight + tz.start.days[kind] * civil::kSecondsPerDay + tz.start.time - tz.standard.offset,
-        year * 2, true};
-    events[count++] = Event{
-        midnight + tz.end.days[kind] * civil::kSecondsPerDay + tz.end.time - tz.daylight->offset,
-        year * 2 + 1, false};
-    const uint32_t length = leap ? 366u : 365u;
-    january_first += length;
-    weekday = (weekday + length) % 7;
+  for (YearWalk walk(first); walk.year <= last && count + 2 <= events.size(); walk.advance()) {
+    for (const Event& e : walk.changes(tz)) events[count++] = e;
   }
   return count;
 }
@@ -290,33 +307,20 @@ void posix_transitions(const PosixTz& tz, Local current, int64_t from, int64_t t
     out.push_back(Transition{UtcSeconds{e.at}, type.offset, type.is_dst});
     current = type;
   };
-  int64_t year = civil::civil_from_days(civil::floor_div(from, civil::kSecondsPerDay)).year - 1;
-  int64_t january_first = civil::days_from_civil(year, 1, 1);
-  uint32_t weekday = civil::weekday_from_days(january_first);
+  YearWalk walk(civil::civil_from_days(civil::floor_div(from, civil::kSecondsPerDay)).year - 1);
   for (;;) {
-    const int64_t midnight = january_first * civil::kSecondsPerDay;
-    if (midnight - kYearReach >= to) break;  // this year's changes and all later ones are too late
-    const bool leap = civil::is_leap_year(year);
-    const std::size_t kind = (leap ? 7u : 0u) + weekday;
-    const Event changes[2] = {
-        {midnight + tz.start.days[kind] * civil::kSecondsPerDay + tz.start.time -
-             tz.standard.offset,
-         year * 2, true},
-        {midnight + tz.end.days[kind] * civil::kSecondsPerDay + tz.end.time - tz.daylight->offset,
-         year * 2 + 1, false}};
-    for (const Event& e : changes) {
+    // This year's changes and all later ones are too late.
+    if (walk.midnight() - kYearReach >= to) break;
+    for (const Event& e : walk.changes(tz)) {
       if (e.at < from || e.at >= to) continue;
       std::size_t i = count++;  // insertion into the held ones, kept sorted
       for (; i > 0 && e.before(held[i - 1]); --i) held[i] = held[i - 1];
       held[i] = e;
     }
-    const uint32_t length = leap ? 366u : 365u;
-    january_first += length;
-    weekday = (weekday + length) % 7;
-    ++year;
+    walk.advance();
     // Final: earlier than every change of the years to come. Of changes at one instant the
     // last decides (as posix_span_at reads them), so one is left out when the next ties it.
-    const int64_t final_below = january_first * civil::kSecondsPerDay - kYearReach;
+    const int64_t final_below = walk.midnight() - kYearReach;
     std::size_t done = 0;
     while (done < count && held[done].at < final_below) {
       if (done + 1 == count || held[done + 1].at != held[done].at) emit(held[done]);

@@ -22,6 +22,7 @@
 //   years counted once and multiplied, two days expanded.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "lib/common/civil.h"
@@ -77,6 +78,7 @@ class RuleCounter {
   std::optional<uint64_t> pairs_of_gap(int64_t lo, int64_t gap);
   bool may_meet(int64_t lo, int64_t hi);
   bool typical(const tzdb::Transition& t, int32_t before);
+  bool unmet_past_list(UtcSeconds from);
   std::optional<uint64_t> middle(UtcSeconds s, UtcSeconds e);
   int64_t pattern_span() const;
 
@@ -87,6 +89,7 @@ class RuleCounter {
   std::vector<tzdb::Transition> transitions_;
   std::vector<int64_t> scratch_a_, scratch_b_;
   uint64_t selected_n_ = UINT64_MAX, selected_ = 0;  // selected_of's last answer
+  std::optional<bool> unmet_past_list_;              // its answer, the same from any `from`
 };
 
 // No change of offset within the margin around `i`.
@@ -391,6 +394,32 @@ std::optional<uint64_t> RuleCounter::pairs_of_gap(int64_t lo, int64_t gap) {
   return gap_pairs(lo, lo + gap, gap);
 }
 
+// Whether no change of offset from `from` on can meet a candidate. Past the zone's list its
+// changes are those of its yearly rule: at most two kinds (to and from daylight time), each
+// at the same wall time of day every year, the rule's time read at the offset it leaves. A
+// coarse rule meets a stretch only through its times of day, the same on every day
+// (may_meet), so the changes of two years, in which each kind comes at least once (a yearly
+// date recurs within 371 days), answer for every later one. A fine rule's grid meets them
+// by date, so it is not answered here.
+bool RuleCounter::unmet_past_list(UtcSeconds from) {
+  if (r_.periods_.fine()) return false;
+  if (!unmet_past_list_) {
+    const Zone& zone = r_.resolver_.zone();
+    transitions_.clear();
+    zone.transitions_between(from, from + 2 * 371 * kSecondsPerDay, transitions_);
+    int32_t offset = zone.offset_at(from);
+    bool unmet = true;
+    for (const tzdb::Transition& change : transitions_) {
+      const int64_t lo = to_local(change.at, std::min(offset, change.offset)).value;
+      const int64_t hi = to_local(change.at, std::max(offset, change.offset)).value;
+      if (hi > lo && may_meet(lo, hi)) unmet = false;
+      offset = change.offset;
+    }
+    unmet_past_list_ = unmet;
+  }
+  return *unmet_past_list_;
+}
+
 // Occurrences in [s, e), both steady: wall times counted, each change of offset accounted.
 std::optional<uint64_t> RuleCounter::middle(UtcSeconds s, UtcSeconds e) {
   const Zone& zone = r_.resolver_.zone();
@@ -398,8 +427,12 @@ std::optional<uint64_t> RuleCounter::middle(UtcSeconds s, UtcSeconds e) {
   // Changes further apart than this leave steady instants between them, and a day besides
   // for a midnight read at another offset.
   const int64_t apart = 2 * steady_margin_ + 2 * kSecondsPerDay;
+  // Unmet changes are passed over below; past the zone's list they need not be listed at all
+  // when none of them can meet a candidate (unmet_past_list).
+  const UtcSeconds listed_to = zone.periodic_from() + 1;
+  const bool rest_unmet = e > listed_to && unmet_past_list(std::max(s, listed_to));
   std::vector<tzdb::Transition> changes;
-  zone.transitions_between(s, e, changes);
+  zone.transitions_between(s, rest_unmet ? std::clamp(listed_to, s, e) : e, changes);
   UtcSeconds from = s;  // wall times counted up to here, a steady instant
   int32_t before = zone.offset_at(s);
   uint64_t n = 0;

@@ -169,6 +169,7 @@ TEST(Count, FarFromTheStartWithACount) {
     const char* zone;
     int64_t years;                      // the window lies this many years after the start
     std::vector<std::string> expected;  // its first occurrences
+    bool ends = false;                  // and the last: the COUNT is spent on them
   };
   const Row rows[] = {
       {"FREQ=DAILY;COUNT=100000000",
@@ -183,7 +184,36 @@ TEST(Count, FarFromTheStartWithACount) {
        {"21000101T000000", "21000101T000001"}},
       // Past its COUNT: nothing (100 million days end in the year 275812, after the last
       // supported year, so take fewer).
-      {"FREQ=DAILY;COUNT=10000000", "20240101T090000", "Europe/Berlin", 100000, {}},
+      {"FREQ=DAILY;COUNT=10000000", "20240101T090000", "Europe/Berlin", 100000, {}, true},
+      // A COUNT spent on exactly the first day of the window, 100,000 years (36,524,250 days)
+      // on: at 09:00 no change of offset meets the rule, at 02:30 every spring one does (02:30
+      // read as 03:30, still one a day), at 02:00-03:00 every quarter hour both do (the gap's
+      // wall times land on 03:00-04:00, one pair each, and autumn repeats none).
+      {"FREQ=DAILY;COUNT=36524251",
+       "20240101T090000",
+       "Europe/Berlin",
+       100000,
+       {"1020240101T090000"},
+       true},
+      {"FREQ=DAILY;COUNT=36524251",
+       "20240101T023000",
+       "Europe/Berlin",
+       100000,
+       {"1020240101T023000"},
+       true},
+      // 8 a day less 4 each spring: 36,524,250 * 8 - 100,000 * 4 before the window.
+      {"FREQ=DAILY;BYHOUR=2,3;BYMINUTE=0,15,30,45;COUNT=291794001",
+       "20240101T020000",
+       "Europe/Berlin",
+       100000,
+       {"1020240101T020000"},
+       true},
+      {"FREQ=DAILY;COUNT=36524251",
+       "20240101T090000",
+       "America/New_York",
+       100000,
+       {"1020240101T090000"},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rule);
@@ -197,11 +227,12 @@ TEST(Count, FarFromTheStartWithACount) {
     RuleIterator it(*rule);
     it.seek(at->instant);
     std::vector<std::string> got;
-    while (got.size() < row.expected.size() + (row.expected.empty() ? 1 : 0)) {
+    while (got.size() < row.expected.size() + 1) {
       const std::optional<Occurrence> o = it.next();
       if (!o) break;
       got.push_back(testing::wall_text(*o));
     }
+    if (!row.ends && got.size() > row.expected.size()) got.pop_back();
     EXPECT_EQ(got, row.expected);
   }
 }

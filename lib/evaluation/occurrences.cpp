@@ -129,31 +129,88 @@ DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& o
   return value;
 }
 
-Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
-                             std::vector<int32_t>& out) {
+namespace {
+
+// The checks every all() makes, in their order, and the stream they leave.
+Result<OccurrenceStream> start_all(const RRuleSet& set, std::optional<int32_t> limit) {
   if (limit && *limit < 0) return unexpected(std::string("limit must not be negative"));
   // A set that cannot be converted reports that first, as the other queries do.
   Result<OccurrenceStream> stream = prepare_occurrences(set);
-  if (!stream) return unexpected(std::move(stream).error());
+  if (!stream) return stream;
   if (!limit && unbounded(set)) return unexpected(std::string(kUnboundedAllMessage));
+  return stream;
+}
 
+// Writes at most `wanted` of the stream's occurrences, the first at int32 offset `filled`:
+// room(at) gives kTupleSize free int32 at offset `at`, or null when there is no more, and
+// then `full` is set (an occurrence was left unwritten). Returns the offset after the last.
+template <typename Room>
+std::size_t write_tuples(OccurrenceStream& stream, std::size_t wanted, std::size_t filled,
+                         Room&& room, bool& full) {
+  civil::CivilCursor cursor;
+  for (std::size_t taken = 0; taken < wanted; ++taken) {
+    const std::optional<ZonedDateTime> occurrence = next_occurrence(stream);
+    if (!occurrence) break;
+    int32_t* const at = room(filled);
+    if (at == nullptr) {
+      full = true;
+      break;
+    }
+    write_occurrence(occurrence->instant, occurrence->offset, stream.dateOnly, cursor, at);
+    filled += kTupleSize;
+  }
+  return filled;
+}
+
+}  // namespace
+
+Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
+                             std::vector<int32_t>& out) {
+  Result<OccurrenceStream> stream = start_all(set, limit);
+  if (!stream) return unexpected(std::move(stream).error());
   reserve_tuples(set, limit, out);
   const std::size_t wanted = limit ? static_cast<std::size_t>(*limit) : SIZE_MAX;
   // Tuples are written in place; the vector grows a block at a time, never per tuple.
-  std::size_t filled = out.size();
-  civil::CivilCursor cursor;
-  for (std::size_t taken = 0; taken < wanted; ++taken) {
-    const std::optional<ZonedDateTime> occurrence = next_occurrence(*stream);
-    if (!occurrence) break;
-    if (filled + kTupleSize > out.size())
-      out.resize(std::max(out.capacity(), filled + kTupleSize * kDefaultReservedOccurrences));
-    write_occurrence(occurrence->instant, occurrence->offset, stream->dateOnly, cursor,
-                     out.data() + filled);
-    filled += kTupleSize;
-  }
+  bool full = false;
+  const std::size_t filled = write_tuples(
+      *stream, wanted, out.size(),
+      [&out](std::size_t at) {
+        if (at + kTupleSize > out.size())
+          out.resize(std::max(out.capacity(), at + kTupleSize * kDefaultReservedOccurrences));
+        return out.data() + at;
+      },
+      full);
   out.resize(filled);
   if (!stream_failure(*stream).empty()) return unexpected(stream_failure(*stream));
   return {};
+}
+
+std::optional<std::size_t> all_occurrences_room(const RRuleSet& set, std::optional<int32_t> limit) {
+  if (limit && *limit < 0) return std::nullopt;
+  std::optional<std::size_t> bound = counted_bound(set);
+  // An endless set fills its limit (an exclusion or the last supported year aside).
+  if (limit && (bound || unbounded(set)))
+    bound = std::min(bound.value_or(SIZE_MAX), static_cast<std::size_t>(*limit));
+  if (!bound || *bound > kMaxCountedReservation) return std::nullopt;
+  return *bound * kTupleSize;
+}
+
+Result<std::optional<std::size_t>> all_occurrences_into(const RRuleSet& set,
+                                                        std::optional<int32_t> limit,
+                                                        std::span<int32_t> room) {
+  Result<OccurrenceStream> stream = start_all(set, limit);
+  if (!stream) return unexpected(std::move(stream).error());
+  const std::size_t wanted = limit ? static_cast<std::size_t>(*limit) : SIZE_MAX;
+  bool full = false;
+  const std::size_t filled = write_tuples(
+      *stream, wanted, 0,
+      [room](std::size_t at) {
+        return at + kTupleSize <= room.size() ? room.data() + at : nullptr;
+      },
+      full);
+  if (full) return std::optional<std::size_t>{};
+  if (!stream_failure(*stream).empty()) return unexpected(stream_failure(*stream));
+  return std::optional<std::size_t>{filled};
 }
 
 Result<void> occurrences_between(const RRuleSet& set, const DateTime& after, const DateTime& before,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ DateTime occurrence_value(const OccurrenceStream& stream, const ZonedDateTime& o
 // the query with its message; a short list is never reported as the answer.
 Result<void> all_occurrences(const RRuleSet& set, std::optional<int32_t> limit,
                              std::vector<int32_t>& out);
+
+// The int32 all_occurrences_into needs for the whole answer, when that is known before
+// expanding and the answer is sure to fill most of it (the set's COUNTs bound it, or an
+// endless set has a limit); nothing otherwise, or when it would be a large claim.
+std::optional<std::size_t> all_occurrences_room(const RRuleSet& set, std::optional<int32_t> limit);
+// all_occurrences into `room` from its start, for a caller that owns the final buffer: the
+// number of int32 written, or nothing when the answer does not fit (the caller then asks
+// all_occurrences). The same checks and failures, in the same order.
+Result<std::optional<std::size_t>> all_occurrences_into(const RRuleSet& set,
+                                                        std::optional<int32_t> limit,
+                                                        std::span<int32_t> room);
 
 // Tuples of the occurrences after `after` and before `before` (both included when
 // `inclusive`), appended to `out`. The bounds are read in the evaluation zone before the set

@@ -750,16 +750,28 @@ JsResult<napi_value> from_nweekday(napi_env env, const NWeekday& value) {
   return object;
 }
 
-JsResult<napi_value> new_int32_array(napi_env env, std::size_t length, int32_t** data) {
+JsResult<napi_value> new_int32_buffer(napi_env env, std::size_t length, int32_t** data) {
   napi_value buffer = nullptr;
   void* storage = nullptr;
-  napi_status status = napi_create_arraybuffer(env, length * sizeof(int32_t), &storage, &buffer);
+  const napi_status status =
+      napi_create_arraybuffer(env, length * sizeof(int32_t), &storage, &buffer);
   if (status != napi_ok) return fail(status, "Create ArrayBuffer failed");
-  napi_value array = nullptr;
-  status = napi_create_typedarray(env, napi_int32_array, length, buffer, 0, &array);
-  if (status != napi_ok) return fail(status, "Create TypedArray failed");
   *data = static_cast<int32_t*>(storage);
+  return buffer;
+}
+
+JsResult<napi_value> int32_array_over(napi_env env, napi_value buffer, std::size_t length) {
+  napi_value array = nullptr;
+  const napi_status status =
+      napi_create_typedarray(env, napi_int32_array, length, buffer, 0, &array);
+  if (status != napi_ok) return fail(status, "Create TypedArray failed");
   return array;
+}
+
+JsResult<napi_value> new_int32_array(napi_env env, std::size_t length, int32_t** data) {
+  JsResult<napi_value> buffer = new_int32_buffer(env, length, data);
+  if (!buffer) return buffer;
+  return int32_array_over(env, *buffer, length);
 }
 
 JsResult<napi_value> from_datetime(napi_env env, const DateTime& value) {

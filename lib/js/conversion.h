@@ -229,6 +229,9 @@ JsResult<napi_value> from_nweekday(napi_env env, const NWeekday& value);
 
 // A new Int32Array of `length` elements; `data` receives its storage.
 JsResult<napi_value> new_int32_array(napi_env env, std::size_t length, int32_t** data);
+// A new ArrayBuffer of `length` int32, and later an Int32Array over all of it.
+JsResult<napi_value> new_int32_buffer(napi_env env, std::size_t length, int32_t** data);
+JsResult<napi_value> int32_array_over(napi_env env, napi_value buffer, std::size_t length);
 JsResult<napi_value> from_datetime(napi_env env, const DateTime& value);
 JsResult<napi_value> from_datetime_list(napi_env env, const std::vector<DateTime>& values);
 // Tuples already laid out flat (tuple.h), seven int32 per value, copied into a new

@@ -1,7 +1,9 @@
 #include "lib/js/rrule_set.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,8 +131,26 @@ JsResult<napi_value> all(napi_env env, napi_callback_info info) {
   VORELANE_TRY(limit, to_count(env, call->optional(0), "a limit"));
   VORELANE_TRY(self, unwrap_receiver<Set>(env, call->self, kRRuleSetClass));
   // Refuses, without a limit, a set that would never end.
+  const vorelane::RRuleSet& set = (*self)->value;
+  if (const std::optional<std::size_t> room = all_occurrences_room(set, *limit)) {
+    // Written straight into the result's own buffer when its size is known beforehand; the
+    // buffer is handed out only when the answer fills it exactly, so that `.buffer` of the
+    // result never holds more than its tuples.
+    int32_t* data = nullptr;
+    VORELANE_TRY(buffer, new_int32_buffer(env, *room, &data));
+    Result<std::optional<std::size_t>> written =
+        all_occurrences_into(set, *limit, std::span<int32_t>(data, *room));
+    if (!written) return core_failure(written.error());
+    if (*written && **written == *room) return int32_array_over(env, *buffer, *room);
+    if (*written) {
+      int32_t* exact = nullptr;
+      VORELANE_TRY(array, new_int32_array(env, **written, &exact));
+      if (**written > 0) std::memcpy(exact, data, **written * sizeof(int32_t));
+      return *array;
+    }
+  }
   std::vector<int32_t> tuples;
-  Result<void> done = all_occurrences((*self)->value, *limit, tuples);
+  Result<void> done = all_occurrences(set, *limit, tuples);
   if (!done) return core_failure(done.error());
   return from_int32_vector(env, tuples);
 }

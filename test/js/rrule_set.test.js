@@ -199,6 +199,32 @@ test('all: up to the limit, date-times with offsets, dates for a date start', ()
   assert.deepStrictEqual(tuples(utc.all()), [[2024, 1, 15, 9, 0, 0, 0], [2024, 1, 15, 10, 0, 0, 0]]);
 });
 
+test('all: the result owns a buffer of exactly its tuples, whichever way it was sized', () => {
+  // Sized from the COUNT and filled, sized and left short (an EXDATE, a limit above the
+  // COUNT), sized from the limit of an endless set, and grown (UNTIL): each answer equals
+  // what the iterator gives, and its ArrayBuffer holds nothing past it.
+  const cases = [
+    ['DTSTART;TZID=Europe/Berlin:20240101T090000\nRRULE:FREQ=DAILY;COUNT=3000', undefined],
+    ['DTSTART;TZID=Europe/Berlin:20240101T090000\nRRULE:FREQ=DAILY;COUNT=3000\n' +
+      'EXDATE;TZID=Europe/Berlin:20240102T090000', undefined],
+    ['DTSTART;TZID=Europe/Berlin:20240101T090000\nRRULE:FREQ=DAILY;COUNT=30', 5000],
+    ['DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY', 2500],
+    ['DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;UNTIL=20240103T000000Z', undefined],
+    ['DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;COUNT=2\nEXRULE:FREQ=DAILY', undefined],
+  ];
+  for (const [doc, limit] of cases) {
+    const set = RRuleSet.parse(doc);
+    const list = set.all(limit);
+    assert.strictEqual(list.buffer.byteLength, list.byteLength, doc);
+    assert.strictEqual(list.byteOffset, 0, doc);
+    const stepped = [];
+    const it = set.iterator();
+    const one = new Int32Array(7);
+    while (stepped.length < (limit ?? Infinity) && it.next(one)) stepped.push(Array.from(one));
+    assert.deepStrictEqual(tuples(list), stepped, doc);
+  }
+});
+
 test('all: an endless set needs a limit', () => {
   const endless = RRuleSet.parse('DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY');
   const message = 'all() needs a limit for a set with an RRULE that has neither COUNT nor ' +

@@ -130,6 +130,71 @@ TEST(AllOccurrences, AHugeLimitReservesLittle) {
   EXPECT_LT(tuples.capacity(), std::size_t{1} << 20);
 }
 
+// Writing into a buffer sized beforehand gives what the growing vector gives, failures
+// included, and says so when the answer would not fit rather than cutting it.
+TEST(AllOccurrences, IntoARoomSizedBeforehand) {
+  struct Row {
+    const char* document;
+    std::optional<int32_t> limit;
+    std::optional<std::size_t> room;  // in occurrences; nothing: the size is not known
+  };
+  const Row rows[] = {
+      {kBerlinDaily, std::nullopt, 5},
+      {kBerlinDaily, 3, 3},
+      {kBerlinDaily, 0, 0},
+      {kBerlinDaily, 400, 5},
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY", 7, 7},
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY", std::nullopt, std::nullopt},
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;UNTIL=20240101T000200Z", std::nullopt,
+       std::nullopt},
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;UNTIL=20240101T000200Z", 9, std::nullopt},
+      // Fewer than the COUNTs promise: an EXDATE, an RDATE that a rule also gives.
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;COUNT=4\nEXDATE:20240102T000000Z\n"
+       "RDATE:20240103T000000Z,20250101T000000Z",
+       std::nullopt, 6},
+      // Every candidate excluded for ever: proven empty.
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;COUNT=3\nEXRULE:FREQ=DAILY", std::nullopt, 3},
+      // An exclusion run that cannot be proven spends its budget and fails the query.
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=MINUTELY;COUNT=5\n"
+       "EXRULE:FREQ=SECONDLY;BYSECOND=0;COUNT=10000000",
+       std::nullopt, 5},
+      // A conversion failure and the refusals come as they do from all_occurrences.
+      {"DTSTART:20240101T000000Z\nRRULE:FREQ=DAILY;COUNT=2;BYHOUR=24", std::nullopt, 2},
+      {kBerlinDaily, -1, std::nullopt},
+      {"DTSTART;TZID=Europe/Berlin:20240101T000000\nRRULE:FREQ=DAILY;COUNT=5000000", 1, 1},
+      {"DTSTART;TZID=Europe/Berlin:20240101T000000\nRRULE:FREQ=DAILY;COUNT=5000000", std::nullopt,
+       std::nullopt},  // too large a claim up front
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.document);
+    const RRuleSet set = set_of(row.document);
+    const std::optional<std::size_t> room = all_occurrences_room(set, row.limit);
+    ASSERT_EQ(room, row.room ? std::optional<std::size_t>{*row.room * kTupleSize} : std::nullopt);
+    std::vector<int32_t> grown;
+    const Result<void> expected = all_occurrences(set, row.limit, grown);
+    // Sized as the room says, and one occurrence short of the answer.
+    const std::size_t sizes[] = {room.value_or(grown.size()), grown.size() - kTupleSize};
+    for (const std::size_t size : sizes) {
+      if (size > (std::size_t{1} << 30)) continue;  // the one-short size of an empty answer
+      std::vector<int32_t> buffer(size, INT32_MIN);
+      const Result<std::optional<std::size_t>> written =
+          all_occurrences_into(set, row.limit, std::span<int32_t>(buffer));
+      ASSERT_EQ(written.has_value(), expected.has_value());
+      if (!expected) {
+        EXPECT_EQ(written.error(), expected.error());
+        continue;
+      }
+      if (size < grown.size()) {
+        EXPECT_FALSE(written->has_value()) << "a short room reported as the answer";
+        continue;
+      }
+      ASSERT_TRUE(written->has_value());
+      buffer.resize(**written);
+      EXPECT_EQ(buffer, grown);
+    }
+  }
+}
+
 struct OrderRow {
   const char* label;
   std::string document;

@@ -162,13 +162,23 @@ void BM_TypicalRulesRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kTypicalRules.size()));
 }
 
-void BM_TypicalRulesPrint(benchmark::State& state) {
+// The typical rules, read; none (and the benchmark marked failed) if one does not read.
+std::vector<RRule> typical_rules(benchmark::State& state) {
   std::vector<RRule> rules;
   for (const std::string_view text : kTypicalRules) {
     Result<RRule> rule = vorelane::parse_rrule_text(text);
-    if (!rule) state.SkipWithError(rule.error().c_str());
-    rules.push_back(*rule);
+    if (!rule) {
+      state.SkipWithError(rule.error().c_str());
+      return {};
+    }
+    rules.push_back(*std::move(rule));
   }
+  return rules;
+}
+
+void BM_TypicalRulesPrint(benchmark::State& state) {
+  const std::vector<RRule> rules = typical_rules(state);
+  if (rules.empty()) return;
   for (auto _ : state) {
     for (const RRule& rule : rules) {
       std::string printed = vorelane::format_property(vorelane::rrule_to_property(rule));
@@ -180,12 +190,8 @@ void BM_TypicalRulesPrint(benchmark::State& state) {
 
 // The direct writer, without the Property in between.
 void BM_TypicalRulesFormatRRule(benchmark::State& state) {
-  std::vector<RRule> rules;
-  for (const std::string_view text : kTypicalRules) {
-    Result<RRule> rule = vorelane::parse_rrule_text(text);
-    if (!rule) state.SkipWithError(rule.error().c_str());
-    rules.push_back(*rule);
-  }
+  const std::vector<RRule> rules = typical_rules(state);
+  if (rules.empty()) return;
   for (auto _ : state) {
     for (const RRule& rule : rules) {
       std::string printed = vorelane::format_rrule(rule);

@@ -15,12 +15,8 @@ namespace {
 using test_values::date;
 using test_values::floating;
 using test_values::utc;
+using test_values::zone;
 
-Zone zone(const char* name) {
-  const std::optional<Zone> found = find_zone(name);
-  EXPECT_TRUE(found.has_value()) << name;
-  return found.value_or(tzdb::utc_zone());
-}
 RRule rule(Frequency frequency, std::optional<uint32_t> count = std::nullopt) {
   RRule out;
   out.frequency = frequency;

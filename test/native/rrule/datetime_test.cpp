@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "lib/common/civil.h"
+#include "test/native/support/values.h"
 
 namespace vorelane {
 namespace {
+
+using test_values::zone;
 
 DateTime date(int32_t y, uint32_t m, uint32_t d) {
   return DateTime{y, m, d, std::nullopt};
@@ -26,11 +29,6 @@ DateTime with_offset(int32_t y, uint32_t m, uint32_t d, uint32_t h, uint32_t mi,
 }
 UtcSeconds utc(int64_t y, uint32_t m, uint32_t d, int64_t h, int64_t mi, int64_t s) {
   return UtcSeconds{civil::seconds_from_civil(y, m, d, h, mi, s)};
-}
-Zone zone(const char* name) {
-  auto found = find_zone(name);
-  EXPECT_TRUE(found.has_value()) << name;
-  return found.value_or(tzdb::utc_zone());
 }
 
 struct ParseRow {

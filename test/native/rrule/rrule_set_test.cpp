@@ -15,28 +15,17 @@ namespace {
 
 using test_values::date;
 using test_values::floating;
+using test_values::starting;
 using test_values::utc;
+using test_values::zone;
 
 DateTime with_offset(int32_t y, uint32_t m, uint32_t d, uint32_t h, int32_t offset) {
   return DateTime{y, m, d, TimeOfDay{h, 0, 0, offset}};
-}
-Zone zone(const char* name) {
-  const std::optional<Zone> found = find_zone(name);
-  EXPECT_TRUE(found.has_value()) << name;
-  return found.value_or(tzdb::utc_zone());
 }
 RRule every(Frequency frequency) {
   RRule rule;
   rule.frequency = frequency;
   return rule;
-}
-RRuleSet starting(DateTime start, std::optional<Zone> tzid = std::nullopt,
-                  std::optional<ValueType> type = std::nullopt) {
-  RRuleSet set;
-  set.dtstart = start;
-  set.tzid = tzid;
-  set.dtstartValueType = type;
-  return set;
 }
 RRule until(DateTime value) {
   RRule rule = every(Frequency::Daily);

@@ -14,21 +14,10 @@ namespace {
 
 using test_values::date;
 using test_values::floating;
+using test_values::starting;
 using test_values::utc;
+using test_values::zone;
 
-Zone zone(const char* name) {
-  const std::optional<Zone> found = find_zone(name);
-  EXPECT_TRUE(found.has_value()) << name;
-  return found.value_or(tzdb::utc_zone());
-}
-RRuleSet starting(DateTime start, std::optional<Zone> tzid = std::nullopt,
-                  std::optional<ValueType> type = std::nullopt) {
-  RRuleSet set;
-  set.dtstart = start;
-  set.tzid = tzid;
-  set.dtstartValueType = type;
-  return set;
-}
 RRule rule(Frequency frequency, std::optional<DateTime> until = std::nullopt) {
   RRule out;
   out.frequency = frequency;
